@@ -1,0 +1,101 @@
+#include "app/Directories.h"
+
+#include "app/IniFile.h"
+#include "app/globals.h"
+#include "app/uSystemFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <unistd.h>
+
+namespace {
+
+bool folderWritable(const QString& folder) {
+    QTemporaryFile probe(folder + QStringLiteral(".vaskelo-write-probe-XXXXXX"));
+    return probe.open();
+}
+
+// Trailing "/" and no doubled separators, for comparing folders.
+QString normalFolder(const QString& f) {
+    QString s = QDir::cleanPath(f);
+    return withTrailingSlash(s);
+}
+
+} // namespace
+
+QString privateTempPath() {
+    const QString p = QDir::tempPath() + QStringLiteral("/vaskelo-") +
+                      QString::number(::getuid()) + QLatin1Char('/');
+    QDir().mkpath(p);
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return p;
+}
+
+QString set_directories(const QString& key, const QString& subfolder) {
+    QString folder;
+    const QString music = GetMusicFolder();
+    if (!music.isEmpty() && normalFolder(Workdirectory) == normalFolder(music))
+        folder = withTrailingSlash(Workdirectory) + QStringLiteral("vaskelo/") + subfolder;
+    else
+        folder = withTrailingSlash(Workdirectory) + subfolder;
+    QDir().mkpath(folder);
+    setIniString(secPath, key, folder);
+    return folder;
+}
+
+void setupDirectories(const QString& appDir) {
+    AppPath = withTrailingSlash(appDir);
+    iniPath = AppPath;
+    inifile = QStringLiteral("vaskelo.ini");
+    // A program folder we cannot write to keeps settings and databases in the user's data folder.
+    if (!folderWritable(AppPath)) {
+        iniPath = withTrailingSlash(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            QStringLiteral("/vaskelo"));
+        QDir().mkpath(iniPath);
+    }
+    SystemDownloadFolder = GetDownloadsFolder();
+    iniSavePath = GetPublicDocumentsFolder() + QStringLiteral("Vaskelo/");
+    QDir().mkpath(iniSavePath);
+
+    QString music = GetMusicFolder();
+    if (music.isEmpty())
+        music = QDir::homePath() + QStringLiteral("/Music");
+    Workdirectory = iniString(secPath, QStringLiteral("workdirectory"), music);
+    QDir().mkpath(Workdirectory);
+    MusicDirectory = iniString(secPath, QStringLiteral("path"), Workdirectory);
+
+    ConvertDirectory = set_directories(QStringLiteral("convertdirectory"),
+                                       QStringLiteral("Converted-Audiofiles"));
+    PlaylistPfad = set_directories(QStringLiteral("playlistpath"), QStringLiteral("playlists"));
+    RecordDirectory = set_directories(QStringLiteral("recorddirectory"), QStringLiteral("Records"));
+
+    ffmpegpath = AppPath + QStringLiteral("ffmpeg/");
+    prgffmpeg = ffmpegpath + QStringLiteral("ffmpeg");
+    TempPath = privateTempPath();
+    ClearedSoundDir = QDir::cleanPath(ConvertDirectory + QStringLiteral("/Normalized Sound Files"));
+    QDir().mkpath(ClearedSoundDir);
+}
+
+void fillEmptyDirectoryKeys() {
+    for (const char* key : {"playlistpath", "ConvertDirectory", "path"}) {
+        const QString k = QString::fromLatin1(key);
+        if (iniString(secPath, k, QString()).trimmed().isEmpty())
+            setIniString(secPath, k, Workdirectory);
+    }
+}
+
+void loadEinstellungen() {
+    CopyFileEx(iniSavePath + QStringLiteral("vaskelo.ini"), iniPath + inifile, false);
+    CopyFileEx(iniSavePath + QStringLiteral("vaskelo.db"), iniPath + QStringLiteral("vaskelo.db"),
+               false);
+}
+
+void SaveEinstellungen() {
+    CopyFileEx(iniPath + inifile, iniSavePath + QStringLiteral("vaskelo.ini"), false);
+    CopyFileEx(iniPath + QStringLiteral("vaskelo.db"), iniSavePath + QStringLiteral("vaskelo.db"),
+               false);
+}

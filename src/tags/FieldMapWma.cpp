@@ -1,0 +1,18 @@
+// Placeholder until the Wma tag format is built.
+#include "tags/TagFields.h"
+
+namespace tagfields {
+
+bool readWma(const QString& path, TagFieldSet*, QString* error) {
+    if (error)
+        *error = path + QStringLiteral(": tags of this type are not supported yet");
+    return false;
+}
+
+bool writeWma(const QString& path, const TagWriteRequest&, QString* error) {
+    if (error)
+        *error = path + QStringLiteral(": tags of this type are not supported yet");
+    return false;
+}
+
+} // namespace tagfields

@@ -1,0 +1,48 @@
+// Shared test helpers: a private program folder, running command-line tools, and
+// generating audio fixtures with Debian's encoders at test time.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+struct RunResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    bool started = false;
+};
+
+// Runs a program with an argument list (no shell) and collects its output.
+RunResult run(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
+// True when the program is on the PATH (or an absolute path that exists).
+bool haveProgram(const QString& program);
+
+// The build folder (program folder) and the vaskelo-tool inside it.
+QString buildDir();
+QString toolPath();
+QString sourceDir();
+
+// Makes a sine tone file with ffmpeg; the extension picks the format unless codecArgs say.
+// Returns false (and fails the test) when ffmpeg could not make it.
+bool makeTone(const QString& path, double seconds, int frequency = 440, int rate = 44100,
+              int channels = 2, const QStringList& codecArgs = {});
+
+// A fresh folder used as the program folder and HOME of one test, so settings written by
+// the code under test never touch the real ones.
+class ScratchHome {
+public:
+    ScratchHome();
+    QString path() const { return dir_.path() + QLatin1Char('/'); }
+    bool ok() const { return dir_.isValid(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldHome_;
+};
+
+} // namespace testsupport
