@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-
 #include <unistd.h>
 
 namespace {
@@ -27,8 +26,8 @@ QString normalFolder(const QString& f) {
 } // namespace
 
 QString privateTempPath() {
-    const QString p = QDir::tempPath() + QStringLiteral("/vaskelo-") +
-                      QString::number(::getuid()) + QLatin1Char('/');
+    const QString p = QDir::tempPath() + QStringLiteral("/vaskelo-") + QString::number(::getuid()) +
+                      QLatin1Char('/');
     QDir().mkpath(p);
     QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return p;
@@ -68,8 +67,8 @@ void setupDirectories(const QString& appDir) {
     QDir().mkpath(Workdirectory);
     MusicDirectory = iniString(secPath, QStringLiteral("path"), Workdirectory);
 
-    ConvertDirectory = set_directories(QStringLiteral("convertdirectory"),
-                                       QStringLiteral("Converted-Audiofiles"));
+    ConvertDirectory =
+        set_directories(QStringLiteral("convertdirectory"), QStringLiteral("Converted-Audiofiles"));
     PlaylistPfad = set_directories(QStringLiteral("playlistpath"), QStringLiteral("playlists"));
     RecordDirectory = set_directories(QStringLiteral("recorddirectory"), QStringLiteral("Records"));
 

@@ -5,11 +5,9 @@
 
 #include <QFile>
 #include <QSaveFile>
-
 #include <optional>
 
 namespace {
-
 
 QStringList readLines(const QString& fileName) {
     QFile f(fileName);

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <stdexcept>
 
 // Starts the program and waits until it ends while the event loop keeps running.

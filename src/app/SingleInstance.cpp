@@ -1,11 +1,11 @@
 #include "app/SingleInstance.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-
+#include <QLockFile>
 #include <memory>
-
 #include <unistd.h>
 
 namespace {
@@ -22,24 +22,23 @@ QString SingleInstance::defaultName() {
 }
 
 bool SingleInstance::claim() {
+    // The lock decides who is first, even when two starts race; a lock left by a crashed
+    // instance is recognised by its dead owner and taken over.
+    lock_ = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + name_ +
+                                        QStringLiteral(".lock"));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(100)) {
+        lock_.reset();
+        return false;
+    }
+    QLocalServer::removeServer(name_);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name_)) {
-        // Someone answers: a running instance. Nobody answers: a socket left by a crash.
-        QLocalSocket probe;
-        probe.connectToServer(name_);
-        if (probe.waitForConnected(1000)) {
-            probe.abort();
-            delete server_;
-            server_ = nullptr;
-            return false;
-        }
-        QLocalServer::removeServer(name_);
-        if (!server_->listen(name_)) {
-            delete server_;
-            server_ = nullptr;
-            return false;
-        }
+        delete server_;
+        server_ = nullptr;
+        lock_.reset();
+        return false;
     }
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     return true;

@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -31,4 +33,5 @@ private:
 
     QString name_;
     QLocalServer* server_ = nullptr;
+    std::unique_ptr<QLockFile> lock_;
 };

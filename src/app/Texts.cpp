@@ -36,10 +36,18 @@ const QHash<int, QString>& table() {
 
 } // namespace
 
-int effectiveLanguage(int stored) { return stored == 2 ? 2 : 1; }
+int effectiveLanguage(int stored) {
+    return stored == 2 ? 2 : 1;
+}
 
-QString textById(int id) { return table().value(id); }
+QString textById(int id) {
+    return table().value(id);
+}
 
-QString textFor(int language, int n) { return textById(effectiveLanguage(language) * 1000 + n); }
+QString textFor(int language, int n) {
+    return textById(effectiveLanguage(language) * 1000 + n);
+}
 
-QString tx(int n) { return textFor(Language, n); }
+QString tx(int n) {
+    return textFor(Language, n);
+}

@@ -28,10 +28,10 @@ QString ClearedSoundDir;
 
 const QStringList& dattyp() {
     // Entry 6 carries no dot on purpose: it matches no file extension.
-    static const QStringList types = {
-        ".mp3", ".ogg", ".wav",  ".wma", ".aac",  ".m4a", "m4p",  ".ape", ".flac",
-        ".flv", ".dts", ".alac", ".mp4", ".wmv",  ".mid", ".midi", ".rmi", ".kar",
-        ".opus", ".xm", ".mod",  ".s3m", ".it",   ".mtm", ".mov"};
+    static const QStringList types = {".mp3", ".ogg",  ".wav", ".wma", ".aac",  ".m4a", "m4p",
+                                      ".ape", ".flac", ".flv", ".dts", ".alac", ".mp4", ".wmv",
+                                      ".mid", ".midi", ".rmi", ".kar", ".opus", ".xm",  ".mod",
+                                      ".s3m", ".it",   ".mtm", ".mov"};
     return types;
 }
 
@@ -75,8 +75,17 @@ QString replaceSonderzeichenToGerman(const QString& text) {
     QString s = text;
     for (QChar& c : s) {
         switch (c.unicode()) {
-        case 34: case 38: case 42: case 43: case 47: case 58:
-        case 60: case 62: case 63: case 124: case 148:
+        case 34:
+        case 38:
+        case 42:
+        case 43:
+        case 47:
+        case 58:
+        case 60:
+        case 62:
+        case 63:
+        case 124:
+        case 148:
             c = QLatin1Char('#');
             break;
         default:
@@ -205,8 +214,8 @@ QStringList expandPattern(const QString& pattern) {
         mask = QStringLiteral("*");
     QStringList out;
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    for (const QString& n : dir.entryList({mask}, QDir::AllEntries | QDir::Hidden |
-                                                       QDir::System | QDir::NoDotAndDotDot))
+    for (const QString& n : dir.entryList({mask}, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                      QDir::NoDotAndDotDot))
         out.append(folder + n);
     return out;
 }
@@ -223,8 +232,8 @@ QString freeName(const QString& dest) {
     const QString base = fi.completeBaseName();
     const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
     for (int n = 2;; ++n) {
-        const QString cand = fi.path() + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) +
-                             suffix;
+        const QString cand =
+            fi.path() + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) + suffix;
         if (!QFileInfo::exists(cand))
             return cand;
     }
@@ -240,8 +249,8 @@ bool copyOne(const QString& src, const QString& dest, bool renameCheck) {
             return false;
         bool ok = true;
         QDir dir(src);
-        for (const QString& n : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                              QDir::NoDotAndDotDot))
+        for (const QString& n :
+             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             ok = copyOne(src + QLatin1Char('/') + n, target + QLatin1Char('/') + n, false) && ok;
         return ok;
     }

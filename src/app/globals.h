@@ -4,13 +4,12 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 // Set once at start-up by the directory set-up, read everywhere.
-extern QString AppPath;   // program folder, trailing "/"
-extern QString iniPath;   // folder of the settings file
-extern QString inifile;   // settings file name
+extern QString AppPath; // program folder, trailing "/"
+extern QString iniPath; // folder of the settings file
+extern QString inifile; // settings file name
 extern QString iniSavePath;
 extern QString ffmpegpath;
 extern QString prgffmpeg;

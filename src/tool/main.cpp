@@ -3,7 +3,6 @@
 #include "tool/Commands.h"
 
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -21,7 +20,8 @@ void toolPrint(const QString& text) {
 namespace {
 
 int usage() {
-    toolError(QStringLiteral("usage: vaskelo-tool --version | tags | decode | playlist | convert ..."));
+    toolError(
+        QStringLiteral("usage: vaskelo-tool --version | tags | decode | playlist | convert ..."));
     return 2;
 }
 

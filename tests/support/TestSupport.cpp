@@ -33,20 +33,31 @@ bool haveProgram(const QString& program) {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-QString buildDir() { return QStringLiteral(VASKELO_BUILD_DIR); }
-QString sourceDir() { return QStringLiteral(VASKELO_SOURCE_DIR); }
-QString toolPath() { return buildDir() + QStringLiteral("/vaskelo-tool"); }
+QString buildDir() {
+    return QStringLiteral(VASKELO_BUILD_DIR);
+}
+QString sourceDir() {
+    return QStringLiteral(VASKELO_SOURCE_DIR);
+}
+QString toolPath() {
+    return buildDir() + QStringLiteral("/vaskelo-tool");
+}
 
 bool makeTone(const QString& path, double seconds, int frequency, int rate, int channels,
               const QStringList& codecArgs) {
-    QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                        QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+    QStringList args = {QStringLiteral("-nostdin"),
+                        QStringLiteral("-v"),
+                        QStringLiteral("error"),
+                        QStringLiteral("-y"),
+                        QStringLiteral("-f"),
+                        QStringLiteral("lavfi"),
                         QStringLiteral("-i"),
                         QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
                             .arg(frequency)
                             .arg(rate)
                             .arg(seconds),
-                        QStringLiteral("-ac"), QString::number(channels)};
+                        QStringLiteral("-ac"),
+                        QString::number(channels)};
     args += codecArgs;
     args << path;
     const RunResult r = run(QStringLiteral("ffmpeg"), args);
