@@ -3,17 +3,19 @@
 #include <QFileInfo>
 
 const QStringList& tagFieldKeys() {
-    static const QStringList keys = {
-        QStringLiteral("title"),   QStringLiteral("artist"),   QStringLiteral("albumartist"),
-        QStringLiteral("album"),   QStringLiteral("year"),     QStringLiteral("track"),
-        QStringLiteral("genre"),   QStringLiteral("comment"),  QStringLiteral("composer"),
-        QStringLiteral("copyright")};
+    static const QStringList keys = {QStringLiteral("title"),       QStringLiteral("artist"),
+                                     QStringLiteral("albumartist"), QStringLiteral("album"),
+                                     QStringLiteral("year"),        QStringLiteral("track"),
+                                     QStringLiteral("genre"),       QStringLiteral("comment"),
+                                     QStringLiteral("composer"),    QStringLiteral("copyright")};
     return keys;
 }
 
 namespace {
 
-QString extensionOf(const QString& path) { return QFileInfo(path).suffix().toLower(); }
+QString extensionOf(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
 
 QString unsupported(const QString& path) {
     return QStringLiteral("%1: no tag format for this file type").arg(path);

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-
 #include <optional>
 
 // Field keys as the panel knows them: "title", "artist", "albumartist", "album", "year",
@@ -30,9 +29,9 @@ struct TagFieldSet {
 };
 
 struct TagWriteRequest {
-    QMap<QString, QString> set;       // fields to set; an empty value clears the field
-    std::optional<TagPicture> cover;  // becomes the only front cover
-    bool removeCover = false;         // removes every picture
+    QMap<QString, QString> set;      // fields to set; an empty value clears the field
+    std::optional<TagPicture> cover; // becomes the only front cover
+    bool removeCover = false;        // removes every picture
 };
 
 // Reads by the file's extension; false with a message when the file cannot be read.

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <unistd.h>
 
 namespace tagio {
@@ -11,12 +10,18 @@ namespace tagio {
 void putBe32(QByteArray& b, uint32_t v) {
     b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
 }
-void putBe24(QByteArray& b, uint32_t v) { b.append(char(v >> 16)).append(char(v >> 8)).append(char(v)); }
-void putBe16(QByteArray& b, uint16_t v) { b.append(char(v >> 8)).append(char(v)); }
+void putBe24(QByteArray& b, uint32_t v) {
+    b.append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+void putBe16(QByteArray& b, uint16_t v) {
+    b.append(char(v >> 8)).append(char(v));
+}
 void putLe32(QByteArray& b, uint32_t v) {
     b.append(char(v)).append(char(v >> 8)).append(char(v >> 16)).append(char(v >> 24));
 }
-void putLe16(QByteArray& b, uint16_t v) { b.append(char(v)).append(char(v >> 8)); }
+void putLe16(QByteArray& b, uint16_t v) {
+    b.append(char(v)).append(char(v >> 8));
+}
 void putLe64(QByteArray& b, uint64_t v) {
     putLe32(b, uint32_t(v));
     putLe32(b, uint32_t(v >> 32));
