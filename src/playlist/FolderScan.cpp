@@ -1,0 +1,80 @@
+#include "playlist/FolderScan.h"
+
+#include "app/globals.h"
+
+#include <QFile>
+#include <QSet>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct Walker {
+    QList<ScanEntry>* out;
+    const std::function<void()>* tick;
+    int sinceTick = 0;
+
+    void walk(const QString& folder) {
+        const QByteArray native = QFile::encodeName(folder);
+        DIR* dir = ::opendir(native.constData());
+        if (!dir)
+            return;
+        QStringList subfolders;
+        while (dirent* e = ::readdir(dir)) {
+            const char* n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            bool isDir = e->d_type == DT_DIR;
+            bool recurse = isDir;
+            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                struct stat st;
+                const QByteArray full = native + n;
+                if (::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                    isDir = true;
+                    struct stat lst;
+                    recurse = ::lstat(full.constData(), &lst) == 0 && !S_ISLNK(lst.st_mode);
+                }
+            }
+            const QString name = QFile::decodeName(n);
+            if (isDir) {
+                if (recurse)
+                    subfolders.append(name);
+                else
+                    out->append({folder, name, true});
+            } else {
+                out->append({folder, name, false});
+            }
+            if (++sinceTick >= 512 && *tick) {
+                sinceTick = 0;
+                (*tick)();
+            }
+        }
+        ::closedir(dir);
+        for (const QString& s : subfolders) {
+            out->append({folder, s, true});
+            walk(folder + s + QLatin1Char('/'));
+        }
+    }
+};
+
+} // namespace
+
+QList<ScanEntry> scanTree(const QString& folder, const std::function<void()>& tick) {
+    QList<ScanEntry> out;
+    Walker w{&out, &tick};
+    w.walk(withTrailingSlash(folder));
+    return out;
+}
+
+bool isPlayable(const QString& name) {
+    static const QSet<QString> types = [] {
+        QSet<QString> s;
+        for (const QString& t : dattyp())
+            s.insert(t.toLower());
+        return s;
+    }();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    return types.contains(name.mid(dot).toLower());
+}

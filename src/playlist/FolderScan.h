@@ -1,0 +1,21 @@
+// Walks a folder tree once with readdir: each folder's files in the order the file system
+// returns them, then each subfolder the same way. Links to folders are not followed, so a
+// link loop cannot recurse forever; unreadable folders contribute nothing.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+struct ScanEntry {
+    QString folder; // with trailing "/", shared between the entries of one folder
+    QString name;
+    bool isDir = false;
+};
+
+// Every entry below folder (files and folders), in scan order. tick() is called every few
+// hundred entries so the window can handle pending events.
+QList<ScanEntry> scanTree(const QString& folder, const std::function<void()>& tick = {});
+
+// The lower-cased extension (from the last ".") is one of the playable types.
+bool isPlayable(const QString& name);

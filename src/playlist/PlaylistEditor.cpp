@@ -1,0 +1,622 @@
+#include "playlist/PlaylistEditor.h"
+
+#include "app/IniFile.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+#include "playlist/FolderScan.h"
+#include "playlist/IPlaylistUi.h"
+#include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
+
+QString extensionOf(const QString& name) {
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool isFolder(const QString& path) {
+    return QFileInfo(path).isDir();
+}
+
+QString currentPlaylistSetting() {
+    return iniString(section1, QStringLiteral("current_playlist"), QString());
+}
+
+} // namespace
+
+// Rows wait here and reach the model together, so a large scan updates the view once per
+// batch instead of once per row; the pending paths take part in the duplicate test.
+class PlaylistEditor::Batch {
+public:
+    Batch(PlaylistModel* model, IPlaylistUi* ui, int start)
+        : model_(model), ui_(ui), start_(start) {
+        clock_.start();
+    }
+    ~Batch() { flush(); }
+
+    bool contains(const QString& path) const {
+        return pendingPaths_.contains(path) || model_->containsPath(path);
+    }
+    void add(const PlaylistRow& row) {
+        pendingPaths_.insert(row.path());
+        pending_.append(row);
+        if (clock_.elapsed() >= 100) {
+            flush();
+            ui_->progressValue(model_->count() - start_);
+            ui_->processEvents();
+            clock_.restart();
+        }
+    }
+    void flush() {
+        model_->append(pending_);
+        pending_.clear();
+        pendingPaths_.clear();
+    }
+
+private:
+    PlaylistModel* model_;
+    IPlaylistUi* ui_;
+    int start_;
+    QList<PlaylistRow> pending_;
+    QSet<QString> pendingPaths_;
+    QElapsedTimer clock_;
+};
+
+PlaylistEditor::PlaylistEditor(PlaylistModel* model, PlaylistStore* store, IPlaylistUi* ui)
+    : model_(model), store_(store), ui_(ui) {}
+
+bool PlaylistEditor::inList(const QString& path) const {
+    return model_->containsPath(path);
+}
+
+// ---- rows entering ----
+
+namespace {
+
+void addScanned(const QList<ScanEntry>& entries, PlaylistEditor::Batch& batch, int& srIndex) {
+    for (const ScanEntry& e : entries) {
+        if (e.isDir || !isPlayable(e.name))
+            continue;
+        PlaylistRow row;
+        row.folder = e.folder;
+        row.name = e.name;
+        if (batch.contains(row.path()))
+            continue;
+        row.caption = QString::number(++srIndex);
+        batch.add(row);
+    }
+}
+
+} // namespace
+
+void PlaylistEditor::fillListView(const QString& folder, int start) {
+    const QList<ScanEntry> entries = scanTree(folder, [this] { ui_->processEvents(); });
+    Batch batch(model_, ui_, start);
+    addScanned(entries, batch, SR_Index);
+}
+
+int PlaylistEditor::dropFiles(const QStringList& paths) {
+    if (ui_->isCdTitle()) {
+        ui_->message(QStringLiteral("Kann Titel bei Audio-CD nicht einfügen"));
+        return -1;
+    }
+    if (ui_->isConverting())
+        return -1;
+    int start = model_->count();
+    int n = model_->count();
+    SR_Index = 0;
+    // Each dropped folder is walked once; the walk gives the progress maximum and the rows.
+    QList<QList<ScanEntry>> trees;
+    QList<bool> folders;
+    qsizetype total = 0;
+    for (const QString& p : paths) {
+        const bool dir = isFolder(p);
+        folders.append(dir);
+        trees.append(dir ? scanTree(p, [this] { ui_->processEvents(); }) : QList<ScanEntry>());
+        total += dir ? trees.last().size() : 1;
+    }
+    ui_->progressStart(total < 2 ? 1 : int(total - 1));
+    {
+        Batch batch(model_, ui_, start);
+        for (int i = 0; i < paths.size(); ++i) {
+            ui_->processEvents();
+            if (folders[i]) {
+                addScanned(trees[i], batch, SR_Index);
+                continue;
+            }
+            ++n;
+            PlaylistRow row = rowForPath(paths[i], QString::number(n));
+            if (!batch.contains(row.path()) && isPlayable(row.name))
+                batch.add(row);
+        }
+    }
+    ui_->progressEnd();
+    if (model_->count() == start)
+        --start;
+    return start;
+}
+
+int PlaylistEditor::pasteFiles(const QStringList& paths) {
+    SR_Index = 0;
+    const int start = model_->count();
+    const int first = model_->count() + 1;
+    {
+        Batch batch(model_, ui_, start);
+        for (int i = 0; i < paths.size(); ++i) {
+            if (isFolder(paths[i])) {
+                batch.flush();
+                ui_->setControlsEnabled(false);
+                ui_->busyStart(QStringLiteral("Verzeichnis wird geladen"), -1);
+                addScanned(scanTree(paths[i], [this] { ui_->processEvents(); }), batch, SR_Index);
+                batch.flush();
+                ui_->busyEnd();
+                ui_->setControlsEnabled(true);
+                continue;
+            }
+            PlaylistRow row = rowForPath(paths[i], QString::number(first + i));
+            if (isPlayable(row.name) && !batch.contains(row.path()))
+                batch.add(row);
+        }
+    }
+    if (model_->count() > start)
+        model_->setSelected(start);
+    else if (!model_->isEmpty())
+        model_->setSelected(0);
+    return model_->selected();
+}
+
+int PlaylistEditor::addChosenFiles(const QStringList& files, bool playAfterSelect, bool* play) {
+    if (play)
+        *play = false;
+    for (const QString& f : files) {
+        if (!isPlayable(f))
+            continue;
+        const int existing = model_->f_inListBox(f);
+        if (existing >= 0) {
+            model_->setSelected(existing);
+            if (play)
+                *play = playAfterSelect;
+            return existing;
+        }
+        model_->append(rowForPath(f, QString::number(model_->count() + 1)));
+        model_->setSelected(model_->count() - 1);
+    }
+    if (play)
+        *play = playAfterSelect && model_->selected() >= 0;
+    return model_->selected();
+}
+
+QString PlaylistEditor::blankSearchQuestion(const QString& dir, int language) {
+    const QString q = QStringLiteral("\"");
+    if (language == 2)
+        return QStringLiteral("You've entered no search-string.\n"
+                              "If you want to search in spite of this,\n"
+                              "there will be a listing of all audio-titles in\n") +
+               q + dir + q +
+               QStringLiteral(" and it's subdirectories.\n"
+                              "It could take a long time\n"
+                              "and too much titles would be listed.\n\n"
+                              "Do you really want to take this action?");
+    return QStringLiteral("Du hast keinen Such-Titel eingegeben.\n"
+                          "Wenn du dennoch bei leerer Titeleingabe suchst,\n"
+                          "erfolgt eine Auflistung aller Audio-Titel unterhalb von\n") +
+           q + dir + q +
+           QStringLiteral(". Dies kann lange dauern und unerwünscht\n"
+                          "viele Titel auflisten.\n\n"
+                          "willst du diese Aktion wirklich durchführen?");
+}
+
+QString PlaylistEditor::blankSearchTitle(int language) {
+    return language == 2 ? QStringLiteral("take action?") : QStringLiteral("Aktion durchführen?");
+}
+
+namespace {
+
+// Names matching "*" + q + "*" + e for one of the playable types, letter case ignored; one
+// path per matching type, as separate searches per type would give.
+QStringList searchTree(const QString& dir, const QString& q, const std::function<void()>& tick) {
+    const QStringList& types = dattyp();
+    const bool wild = q.contains(QLatin1Char('*')) || q.contains(QLatin1Char('?')) ||
+                      q.contains(QLatin1Char('['));
+    QList<QRegularExpression> patterns;
+    if (wild) {
+        for (const QString& e : types)
+            patterns.append(
+                QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                       QStringLiteral("*") + q + QStringLiteral("*") + e),
+                                   QRegularExpression::CaseInsensitiveOption));
+    }
+    QStringList found;
+    for (const ScanEntry& entry : scanTree(dir, tick)) {
+        const QString& name = entry.name;
+        for (int t = 0; t < types.size(); ++t) {
+            bool match;
+            if (wild) {
+                match = patterns[t].match(name).hasMatch();
+            } else {
+                const QString& e = types[t];
+                const qsizetype at = name.indexOf(q, 0, Qt::CaseInsensitive);
+                match = name.endsWith(e, Qt::CaseInsensitive) && at >= 0 &&
+                        at + q.size() <= name.size() - e.size();
+            }
+            if (match)
+                found.append(entry.folder + name);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+PlaylistEditor::SearchResult PlaylistEditor::titleSearch(const QString& text,
+                                                         const QString& musicDirectory) {
+    const QString remembered = store_->statusText();
+    if (!model_->isEmpty())
+        setIniInt(section1, QStringLiteral("ItemIndexBeforeTitleSearch"), model_->selected());
+    if (text.trimmed().isEmpty() &&
+        !ui_->ask(blankSearchQuestion(musicDirectory, Language), blankSearchTitle(Language))) {
+        DoSearchForTitle = false;
+        return SearchResult::Declined;
+    }
+    model_->clear();
+    ui_->clearTagPanel();
+    store_->setStatusText(remembered);
+    const QString q = text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+    ui_->setBusyCursor(true);
+    QStringList found = searchTree(musicDirectory, q, [this] { ui_->processEvents(); });
+    if (found.isEmpty()) {
+        ui_->setBusyCursor(false);
+        DoSearchForTitle = false;
+        return SearchResult::NothingFound;
+    }
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    DoSearchForTitle = true;
+    {
+        Batch batch(model_, ui_, 0);
+        for (int i = 0; i < found.size(); ++i) {
+            PlaylistRow row = rowForPath(found[i], QString::number(i + 1));
+            if (!batch.contains(row.path()))
+                batch.add(row);
+        }
+    }
+    ui_->setBusyCursor(false);
+    return SearchResult::Found;
+}
+
+int PlaylistEditor::restoreList() {
+    const QString cur = currentPlaylistSetting();
+    if (!cur.isEmpty())
+        store_->ListeLaden(cur);
+    // The list no longer shows search results, so nothing may be appended from it.
+    DoSearchForTitle = false;
+    if (model_->isEmpty())
+        return -1;
+    const int r = iniInt(section1, QStringLiteral("ItemIndexBeforeTitleSearch"), 0);
+    if (r < 0 || r >= model_->count())
+        return -1;
+    model_->setSelected(r);
+    return r;
+}
+
+// ---- rows leaving ----
+
+int PlaylistEditor::DeleteLine() {
+    const QList<int> ticked = model_->checkedRows();
+    if (ticked.isEmpty())
+        return -1;
+    // Removing front to back, the last removal happens at the index that the row after the
+    // last ticked row then holds.
+    const int lastRemoval = ticked.last() - int(ticked.size() - 1);
+    model_->removeRowsAt(ticked);
+    if (model_->isEmpty())
+        return -1;
+    model_->renumber();
+    const int sel = std::min(lastRemoval, model_->count() - 1);
+    model_->setSelected(sel);
+    return sel;
+}
+
+int PlaylistEditor::removeTickedRows() {
+    if (ui_->isRecording())
+        return -1;
+    if (!ui_->ask(QStringLiteral("markierte Zeile(n) entfernen?"), QString()))
+        return -1;
+    return DeleteLine();
+}
+
+void PlaylistEditor::clearList() {
+    if (ui_->isRecording())
+        return;
+    model_->clear();
+    ui_->clearTagPanel();
+    store_->setNoPlaylist();
+    ui_->stopPlayback();
+}
+
+QString PlaylistEditor::deleteFilesQuestion() {
+    return QStringLiteral("Alle markierten Einträge wirlich löschen?\n"
+                          "Das erfolgt sowohl auf der Festplatte, als auch in der Playliste");
+}
+
+int PlaylistEditor::deleteTickedFiles() {
+    if (ui_->isRecording())
+        return -1;
+    if (!ui_->ask(deleteFilesQuestion(), QString(), true))
+        return -1;
+    if (ui_->isPlayingTrack(model_->selected() + 1))
+        ui_->stopPlayback();
+    for (int i : model_->checkedRows()) {
+        const PlaylistRow& r = model_->row(i);
+        if (!QFile::remove(r.path()))
+            ui_->message(r.name + QStringLiteral(" konnte nicht gelöscht werden"));
+    }
+    const int sel = DeleteLine();
+    store_->saveAfterDelete();
+    return sel;
+}
+
+// ---- moving ----
+
+QString PlaylistEditor::moveFieldText(const QString& typed, int rowCount) {
+    bool ok = false;
+    const int v = typed.trimmed().toInt(&ok);
+    if (!ok || v <= 0)
+        return QString();
+    return v > rowCount ? QString::number(rowCount) : typed;
+}
+
+int PlaylistEditor::moveTicked(const QString& targetText) {
+    if (ui_->isRecording() || targetText.trimmed().isEmpty())
+        return -1;
+    bool ok = false;
+    int t = targetText.trimmed().toInt(&ok);
+    if (!ok)
+        t = 1;
+    const QList<int> ticked = model_->checkedRows();
+    if (ticked.isEmpty())
+        return -1;
+    for (int i : ticked)
+        model_->setChecked(i, false);
+    // The ticked rows end up as one block from row t on, in their old order.
+    const int target = std::clamp(t - 1, 0, model_->count() - int(ticked.size()));
+    model_->moveBlock(ticked, target);
+    model_->renumber();
+    store_->saveAfterMove();
+    return target;
+}
+
+void PlaylistEditor::dragMove(const QList<int>& rows, int dropRow) {
+    if (rows.isEmpty())
+        return;
+    const QSet<int> moving(rows.begin(), rows.end());
+    const int end = dropRow < 0 || dropRow > model_->count() ? model_->count() : dropRow;
+    int target = 0;
+    for (int i = 0; i < end; ++i)
+        if (!moving.contains(i))
+            ++target;
+    model_->moveBlock(rows, target);
+    model_->renumber();
+    store_->saveAfterMove();
+}
+
+void PlaylistEditor::tickAll(bool on) {
+    if (!ui_->isRecording())
+        model_->setAllChecked(on);
+}
+
+// ---- names ----
+
+QString PlaylistEditor::titleStem(const QString& name) {
+    QString stem = name;
+    const QString ext = extensionOf(name);
+    if (!ext.isEmpty())
+        stem.remove(ext, Qt::CaseSensitive);
+    return stem.trimmed();
+}
+
+QString PlaylistEditor::renameQuestion(const QString& oldName, const QString& newStem) {
+    return oldName + QStringLiteral("\nin\n") + newStem + QStringLiteral("\nändern?");
+}
+
+bool PlaylistEditor::renameRow(int r, const QString& newStem) {
+    if (ui_->isRecording() || r < 0 || r >= model_->count())
+        return false;
+    // A blank stem or one with a separator would hide the file or move it elsewhere.
+    if (newStem.trimmed().isEmpty() || newStem.contains(QLatin1Char('/')))
+        return false;
+    const PlaylistRow row = model_->row(r);
+    const QString oldName = row.name.trimmed();
+    const QString newName = newStem + extensionOf(oldName);
+    if (newName == oldName)
+        return true;
+    if (model_->selected() == r && ui_->isPlayingTrack(r + 1))
+        ui_->stopPlayback();
+    const QString folder = row.folder.trimmed();
+    // QFile::rename never replaces an existing file; the row keeps its name on failure.
+    if (!QFile::rename(folder + oldName, folder + newName))
+        return false;
+    model_->setName(r, newName);
+    const QString cur = currentPlaylistSetting();
+    if (!cur.isEmpty())
+        playlistfile::PlayListeÄndern(cur, oldName, newName);
+    return true;
+}
+
+bool PlaylistEditor::renameSelected(const QString& newStem) {
+    const int r = model_->selected();
+    if (r < 0 || r >= model_->count())
+        return false;
+    if (!ui_->ask(renameQuestion(model_->row(r).name, newStem), QString(), true))
+        return false;
+    return renameRow(r, newStem);
+}
+
+QString PlaylistEditor::numberingQuestion(int language) {
+    if (language == 2)
+        return QStringLiteral("If the first 6 characters of a title\n"
+                              "contain numbers, spaces, \".\", or \"-\",\n"
+                              "they will be removed.\n\n"
+                              "This applies to all selected lines.\n"
+                              "This action will be performed not only on this list\n"
+                              "but also on the corresponding files\n\n"
+                              "Should this action be performed?");
+    return QStringLiteral("Falls in den ersten 6 Zeichen eines Titels\n"
+                          "Ziffern, Leerzeichen, \".\" oder \"-\" enthalten sind,\n"
+                          "werden diese entfernt.\n\n"
+                          "Das gilt für alle markierten Zeilen.\n"
+                          "Diese Maßnahme wird nicht nur in dieser Liste durchgeführt,\n"
+                          "sondern auch bei den entsprechenden Dateien\n\n"
+                          "Soll diese Aktion durchgeführt werden?");
+}
+
+int PlaylistEditor::removeNumbering() {
+    if (ui_->isRecording())
+        return 0;
+    if (!ui_->ask(numberingQuestion(Language), QString(), true))
+        return 0;
+    ui_->stopPlayback();
+    const QString cur = currentPlaylistSetting();
+    int renamed = 0;
+    for (int i : model_->checkedRows()) {
+        const PlaylistRow row = model_->row(i);
+        const QString oldName = row.name.trimmed();
+        const QString newName = f_withoutLeedingNumber(row.name);
+        if (newName == oldName || newName.isEmpty())
+            continue;
+        const QString folder = row.folder.trimmed();
+        if (!QFile::rename(folder + oldName, folder + newName))
+            continue;
+        model_->setName(i, newName);
+        ++renamed;
+        if (!cur.isEmpty())
+            playlistfile::PlayListeÄndern(cur, oldName, newName);
+    }
+    return renamed;
+}
+
+// ---- clipboard ----
+
+QString PlaylistEditor::titleText(int r) const {
+    if (r < 0 || r >= model_->count())
+        return {};
+    QString name = model_->row(r).name;
+    const QString ext = extensionOf(name);
+    if (!ext.isEmpty())
+        name.remove(ext, Qt::CaseSensitive);
+    return name;
+}
+
+QString PlaylistEditor::folderText(int r) const {
+    return r < 0 || r >= model_->count() ? QString() : model_->row(r).folder;
+}
+
+QMimeData* PlaylistEditor::filesMimeData(const QStringList& paths) {
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    QByteArray gnome = "copy";
+    for (const QString& p : paths) {
+        const QUrl u = QUrl::fromLocalFile(p);
+        urls.append(u);
+        gnome += '\n';
+        gnome += u.toEncoded();
+    }
+    mime->setUrls(urls);
+    mime->setData(kGnomeFiles, gnome);
+    return mime;
+}
+
+QMimeData* PlaylistEditor::copyTickedFiles(const QString& tempFolder) {
+    const QList<int> ticked = model_->checkedRows();
+    if (ticked.isEmpty())
+        return nullptr;
+    QDir temp(tempFolder);
+    temp.mkpath(QStringLiteral("."));
+    for (const QString& f : temp.entryList(QDir::Files | QDir::Hidden))
+        temp.remove(f);
+    QStringList paths;
+    for (int i : ticked) {
+        const PlaylistRow& r = model_->row(i);
+        QFile::copy(r.path(), joinPath(tempFolder, r.name.trimmed()));
+        paths.append(r.path());
+    }
+    return filesMimeData(paths);
+}
+
+QStringList PlaylistEditor::pathsFromMime(const QMimeData* mime) {
+    QStringList out;
+    if (!mime)
+        return out;
+    QList<QUrl> urls;
+    if (mime->hasUrls()) {
+        urls = mime->urls();
+    } else if (mime->hasFormat(kGnomeFiles)) {
+        const QList<QByteArray> lines = mime->data(kGnomeFiles).split('\n');
+        for (int i = 1; i < lines.size(); ++i)
+            if (!lines[i].trimmed().isEmpty())
+                urls.append(QUrl::fromEncoded(lines[i].trimmed()));
+    }
+    for (const QUrl& u : urls)
+        if (u.isLocalFile())
+            out.append(u.toLocalFile());
+    return out;
+}
+
+bool PlaylistEditor::mimeHasFiles(const QMimeData* mime) {
+    return !pathsFromMime(mime).isEmpty();
+}
+
+bool popupEntryEnabled(int tag, const PopupState& s) {
+    switch (tag) {
+    case 22:
+        return s.clipboardHasFiles;
+    case 25:
+        return s.doSearchForTitle;
+    case 11:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+        return true;
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 12:
+    case 13:
+        return s.anyTicked && !s.converting;
+    default:
+        return !s.converting && !s.listEmpty;
+    }
+}
+
+FileManagerCall externalFileManagerCall(const QString& target) {
+    FileManagerCall call;
+    if (iniInt(section1, QStringLiteral("totcmdexists"), 0) != 1)
+        return call;
+    const QString prg = iniString(secPath, QStringLiteral("totcmd_prg"),
+                                  QStringLiteral("c:\\totalcmd\\TOTALCMD64.EXE"));
+    const QFileInfo fi(prg);
+    if (!fi.isFile() || !fi.isExecutable())
+        return call;
+    call.program = prg;
+    call.args = {target};
+    return call;
+}

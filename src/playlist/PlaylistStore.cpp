@@ -1,0 +1,206 @@
+#include "playlist/PlaylistStore.h"
+
+#include "app/IniFile.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+#include "playlist/IPlaylistUi.h"
+#include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistModel.h"
+
+#include <QFileInfo>
+
+using namespace playlistfile;
+
+namespace {
+const QString kNoPlaylist = QStringLiteral("keine Playliste vorhanden");
+}
+
+PlaylistStore::PlaylistStore(PlaylistModel* model, IPlaylistUi* ui, QObject* parent)
+    : QObject(parent), model_(model), ui_(ui), status_(kNoPlaylist) {}
+
+void PlaylistStore::readLoadSwitch() {
+    loadLastPlaylist = iniInt(section1, QStringLiteral("loadlastplaylist"), 1) == 1;
+}
+
+void PlaylistStore::setStatusText(const QString& text) {
+    status_ = text;
+    emit statusTextChanged(text);
+}
+
+void PlaylistStore::setStatusPath(const QString& path) {
+    const QString t = path.trimmed();
+    setStatusText(t.isEmpty() ? QStringLiteral("  ") : t);
+}
+
+void PlaylistStore::setNoPlaylist() {
+    setStatusText(kNoPlaylist);
+}
+
+bool PlaylistStore::isNoPlaylist(const QString& text) {
+    // Panel 4 may hold the English text after a failed load; it names no file either.
+    const QString t = text.trimmed();
+    return t.isEmpty() || t == kNoPlaylist || t == textFor(1, 167) || t == textFor(2, 167);
+}
+
+QString PlaylistStore::currentPlaylist() const {
+    return isNoPlaylist(status_) ? QString() : status_.trimmed();
+}
+
+QStringList PlaylistStore::paths() const {
+    QStringList out;
+    out.reserve(model_->count());
+    for (const PlaylistRow& r : model_->rows())
+        out.append(r.path());
+    return out;
+}
+
+bool PlaylistStore::ListeLaden(const QString& path) {
+    if (!loadLastPlaylist || (isNoPlaylist(path) && !path.trimmed().isEmpty()))
+        return false;
+    ui_->suspendStayOnTop();
+    ReadResult r = readLines(path);
+    switch (r.status) {
+    case ReadStatus::Missing:
+        if (!path.trimmed().isEmpty()) {
+            ui_->busyEnd();
+            ui_->message(loadMessage(r.status, path, Language));
+        }
+        return false;
+    case ReadStatus::ReadError:
+        setStatusText(tx(167));
+        ui_->busyEnd();
+        ui_->message(loadMessage(r.status, path, Language));
+        return false;
+    case ReadStatus::Empty:
+        ui_->busyEnd();
+        ui_->message(loadMessage(r.status, path, Language));
+        return false;
+    case ReadStatus::BadHeader:
+        ui_->busyEnd();
+        ui_->information(tx(169));
+        return false;
+    case ReadStatus::Ok:
+        break;
+    }
+    setIniString(section1, QStringLiteral("current_playlist"), path);
+    model_->clear();
+    ui_->leaveCdMode();
+    const int count = int(r.lines.size());
+    ui_->busyStart(tx(199), count - 4);
+    ui_->setControlsEnabled(false);
+    QList<PlaylistRow> rows;
+    rows.reserve(count - 4);
+    for (int i = 3; i <= count - 2; ++i) {
+        const QString p = entryContent(r.lines[i], i - 3);
+        if (!fileExists(p))
+            continue;
+        rows.append(rowForPath(p, QString::number(rows.size() + 1)));
+        if ((rows.size() & 1023) == 0) {
+            ui_->busyValue(int(rows.size()));
+            ui_->processEvents();
+        }
+    }
+    model_->append(rows);
+    ui_->busyValue(int(rows.size()));
+    ui_->setControlsEnabled(true);
+    if (!model_->isEmpty()) {
+        model_->setSelected(0);
+        model_->setAllHighlighted(false);
+        model_->setHighlighted(0, true);
+    }
+    setStatusPath(path);
+    ui_->restoreStayOnTop();
+    ui_->busyEnd();
+    return true;
+}
+
+bool PlaylistStore::Listespeichern(const QString& path) {
+    QString error;
+    if (playlistfile::Listespeichern(path, paths(), &error))
+        return true;
+    ui_->message(path + QLatin1Char('\n') + error);
+    return false;
+}
+
+bool PlaylistStore::saveAs(const QString& path) {
+    if (ui_->isRecording())
+        return false;
+    setStatusPath(path);
+    return Listespeichern(path.trimmed());
+}
+
+bool PlaylistStore::loadCommand(const QString& path) {
+    if (ui_->isRecording())
+        return false;
+    loadLastPlaylist = true;
+    return ListeLaden(path);
+}
+
+bool PlaylistStore::loadAtStart() {
+    return ListeLaden(iniString(section1, QStringLiteral("current_playlist"), QString()));
+}
+
+bool PlaylistStore::saveAfterMove() {
+    const QString cur = currentPlaylist();
+    if (cur.isEmpty())
+        return false;
+    const QString folder = withTrailingSlash(QFileInfo(cur).absolutePath());
+    if (folder != withTrailingSlash(PlaylistPfad))
+        return false;
+    return Listespeichern(cur);
+}
+
+bool PlaylistStore::saveAfterDelete() {
+    const QString cur =
+        iniString(section1, QStringLiteral("current_playlist"), QString()).trimmed();
+    const QString shown = status_.trimmed();
+    if (shown.isEmpty() || isNoPlaylist(shown) || shown.compare(cur, Qt::CaseInsensitive) != 0)
+        return false;
+    return Listespeichern(shown);
+}
+
+int PlaylistStore::insertIntoCurrentPlaylist(bool doSearchForTitle) {
+    if (ui_->isConverting() || !doSearchForTitle)
+        return -1;
+    const QString cur = currentPlaylist();
+    if (cur.isEmpty())
+        return -1;
+    QStringList add;
+    for (int i : model_->checkedRows())
+        add.append(model_->path(i));
+    if (add.isEmpty()) {
+        ui_->message(tx(150));
+        return -1;
+    }
+    const ReadStatus st = appendEntries(cur, add);
+    if (st == ReadStatus::ReadError) {
+        setStatusText(tx(167));
+        ui_->busyEnd();
+        ui_->message(loadMessage(st, cur, Language));
+        return -1;
+    }
+    if (st == ReadStatus::Empty || st == ReadStatus::Missing) {
+        ui_->message(loadMessage(st, cur, Language));
+        return -1;
+    }
+    if (st != ReadStatus::Ok)
+        return -1;
+    loadLastPlaylist = true;
+    if (!ListeLaden(cur) || model_->isEmpty())
+        return -1;
+    model_->setSelected(model_->count() - 1);
+    return model_->count() - 1;
+}
+
+QString PlaylistStore::suggestedSaveName() const {
+    const QString t = status_.trimmed();
+    if (isNoPlaylist(t))
+        return QStringLiteral("  ");
+    const QString name = QFileInfo(t).fileName();
+    return name.isEmpty() ? QStringLiteral("  ") : name;
+}
+
+QString PlaylistStore::dialogFilter() {
+    // Qt takes ";;" between filters where the original dialog took "|".
+    return QStringLiteral("vsk-Dateien (*.vsk *.VSK);;Text-Dateien (*.vsk *.VSK)");
+}
