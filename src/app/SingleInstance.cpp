@@ -18,7 +18,7 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultName() {
-    return QStringLiteral("vaskelo-") + QString::number(::getuid());
+    return QStringLiteral("vaskelo-instance-") + QString::number(::getuid());
 }
 
 bool SingleInstance::claim() {

@@ -1,9 +1,372 @@
+// The main window's life cycle: creation in a fixed order, the restore at the first
+// showing, the deferred start at the first paint, closing to the tray, and shut-down.
 #include "app/u_main.h"
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(QStringLiteral("Form1"));
+#include "app/Directories.h"
+#include "app/FormSize.h"
+#include "app/IniFile.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+#include "app/u_MyMessageBox.h"
+#include "app/u_startform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+QAction* action(QObject* root, const char* name) {
+    return root->findChild<QAction*>(QString::fromUtf8(name));
 }
 
-TForm1::~TForm1() = default;
+} // namespace
 
-void TForm1::WndParams(const QString& /*path*/) {}
+TForm1::TForm1(const QString& appDir, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    FormCreate(appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir);
+}
+
+TForm1::~TForm1() {
+    doDestroy();
+}
+
+void TForm1::FormCreate(const QString& appDir) {
+    paramFile.clear();
+    painted = false;
+
+    // Folders and the settings file come first: everything below reads settings.
+    setupDirectories(appDir);
+    playAfterFileSelect_ = iniInt(section1, QStringLiteral("PlayAfterFileSelect"), 1) == 1;
+
+    buildInfoPanel();
+    buildMainPanel();
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("Splitter1"));
+    splitter_->setHandleWidth(4);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(pnl_Info);
+    splitter_->addWidget(pnl_main);
+    splitter_->setStretchFactor(1, 1);
+    setCentralWidget(splitter_);
+    buildStatusBar();
+    buildMenus();
+    buildListMenu();
+    buildCoverMenu();
+    buildTray();
+
+    pnlInfoWidth = 320;
+    pnl_Info->resize(pnlInfoWidth, pnl_Info->height());
+    splitter_->setSizes({pnlInfoWidth, 894 - pnlInfoWidth});
+    setMinimumWidth(pnlInfoWidth + 400 + splitter_->handleWidth() + 20);
+    resize(894, 534 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+
+    setWindowTitle(QStringLiteral("Vaskelo 64     ") +
+                   GetCurrentVersion(false, true, true, true, false));
+
+    const bool levels = iniInt(section1, QStringLiteral("aussteuerung"), 0) == 1;
+    action(this, "Aussteuerungzeigen")->setChecked(levels);
+    L_Kanal->setVisible(levels);
+    R_kanal->setVisible(levels);
+
+    QString skin = iniString(section1, QStringLiteral("skin"), QString()).trimmed();
+    if (skin.isEmpty())
+        skin = QStringLiteral("Cyan Dusk");
+    setIniString(section1, QStringLiteral("skin"), skin);
+    QFile sheet(AppPath + QStringLiteral("styles/") + skin + QStringLiteral(".qss"));
+    if (sheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+
+    ListView->header()->resizeSection(0, iniInt(section1, QStringLiteral("col0"), 48));
+    ListView->header()->resizeSection(1, iniInt(section1, QStringLiteral("col1"), 300));
+    ListView->header()->resizeSection(2, iniInt(section1, QStringLiteral("col2"), 300));
+
+    Language = iniInt(section1, QStringLiteral("language"), 1);
+    German_->setChecked(effectiveLanguage(Language) == 1);
+    English_->setChecked(effectiveLanguage(Language) == 2);
+
+    statusPanels_[4]->setText(QStringLiteral("keine Playliste vorhanden"));
+    readPlaybackOptions();
+
+    LoadFormSize();
+
+    cbGenre->addItem(QString());
+    QFile genres(AppPath + QStringLiteral("Datas/Genres.txt"));
+    if (genres.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QByteArray& line : genres.readAll().split('\n')) {
+            const QString g = QString::fromUtf8(line).trimmed();
+            if (!g.isEmpty())
+                cbGenre->addItem(g);
+        }
+    }
+
+    loadLastPlaylist_ = iniInt(section1, QStringLiteral("loadlastplaylist"), 1) == 1;
+    statusPanels_[2]->setFixedWidth(120);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(20);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(20);
+
+    connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);
+    connect(cb_Vordergrund, &QCheckBox::toggled, this, &TForm1::applyAlwaysOnTop);
+    connect(action(this, "Aussteuerungzeigen"), &QAction::toggled, this, [this](bool on) {
+        L_Kanal->setVisible(on);
+        R_kanal->setVisible(on);
+        setIniInt(section1, QStringLiteral("aussteuerung"), on ? 1 : 0);
+    });
+    connect(cb_Spectrum, &QCheckBox::toggled, this, [this](bool on) {
+        Pnl_Spectrum->setFixedHeight(on ? 60 : 0);
+        ListView->setFocus();
+    });
+}
+
+void TForm1::readPlaybackOptions() {
+    const std::pair<const char*, std::pair<const char*, int>> options[] = {
+        {"nuraktuelleZeile1", {"repeat_only_this_line", 0}},
+        {"nachListe1", {"repeat_nach_liste", 1}},
+        {"Zufaellig1", {"repeat_nach_zufall", 0}},
+        {"wiederholen1", {"playloop", 1}},
+    };
+    for (const auto& [entry, key] : options)
+        action(this, entry)
+            ->setChecked(iniInt(section1, QLatin1String(key.first), key.second) == 1);
+}
+
+// ---- geometry ----
+
+QRect TForm1::designedRect() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return standardFormRect(s ? s->size() : QSize(1280, 800));
+}
+
+void TForm1::LoadFormSize() {
+    const QRect def = designedRect();
+    const QString stored = iniString(section1, QStringLiteral("formsize"), formSizeText(def));
+    QRect r;
+    if (parseFormSize(stored, def, &r)) {
+        setGeometry(r);
+        setProperty("restoredRect", r);
+    }
+}
+
+void TForm1::StandardgroesseClick() {
+    showNormal();
+    setGeometry(designedRect());
+}
+
+void TForm1::saveFormSize() {
+    // A maximised window keeps the rectangle it will return to, not the screen's.
+    const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    setIniString(section1, QStringLiteral("formsize"), formSizeText(r.isValid() ? r : geometry()));
+}
+
+void TForm1::applyAlwaysOnTop(bool on) {
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        show();
+}
+
+// ---- showing and the deferred start ----
+
+void TForm1::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!firstShowDone_) {
+        firstShowDone_ = true;
+        // The copies taken at the last orderly shut-down replace the program-folder files.
+        loadEinstellungen();
+    }
+    SetLanguages();
+}
+
+void TForm1::paintEvent(QPaintEvent* e) {
+    QMainWindow::paintEvent(e);
+    if (painted)
+        return;
+    painted = true;
+    // Deferred so the window is on screen before the playlist loads.
+    QTimer::singleShot(0, this, [this] {
+        ac_StartExecute();
+        hideBusyWindow();
+        selectStartRow();
+        emit firstPaintDone();
+    });
+}
+
+void TForm1::selectStartRow() {
+    const int n = ListView->topLevelItemCount();
+    int row = iniInt(section1, QStringLiteral("itemindex"), 0);
+    if (QApplication::arguments().size() > 1) {
+        row = i_index;
+        if (row == -1 && n > 0)
+            row = n - 1;
+    }
+    if (row >= 0 && row < n) {
+        ListView->setCurrentItem(ListView->topLevelItem(row));
+        ListView->scrollToItem(ListView->topLevelItem(row), QAbstractItemView::PositionAtCenter);
+    } else if (n > 0) {
+        ListView->setCurrentItem(ListView->topLevelItem(n - 1));
+        ListView->scrollToBottom();
+    }
+}
+
+void TForm1::ac_StartExecute() {
+    playAfterFileSelect_ = iniInt(section1, QStringLiteral("PlayAfterFileSelect"), 0) == 1;
+    cb_Spectrum->setChecked(iniInt(section1, QStringLiteral("showspectrum"), 1) == 1);
+    Pnl_Spectrum->setFixedHeight(cb_Spectrum->isChecked() ? 60 : 0);
+    const bool eqOn = iniInt(section1, QStringLiteral("equalizer_isaktiv"), 0) == 1;
+    if (auto* eq = findChild<QLabel*>(QStringLiteral("lbl_callEqualizer")))
+        eq->setStyleSheet(eqOn ? QStringLiteral("color: #008000;") : QString());
+    setAcceptDrops(true);
+    slVolumeOut->setValue(iniInt(section1, QStringLiteral("volume"), slVolumeOut->maximum()));
+    fillEmptyDirectoryKeys();
+    if (isVisible())
+        ListView->setFocus();
+
+    const QStringList args = QApplication::arguments();
+    pcount = int(args.size()) - 1;
+    int n = ListView->topLevelItemCount() > 0 ? ListView->topLevelItemCount() : -1;
+
+    if (pcount < 1 && paramFile.isEmpty()) {
+        cb_Vordergrund->setChecked(iniInt(section1, QStringLiteral("bringtofront"), 0) == 1);
+        finishStart();
+        return;
+    }
+
+    QString file = paramFile.isEmpty() ? args.value(1) : paramFile;
+    paramFile.clear();
+    file.remove(QLatin1Char('"'));
+    const QFileInfo fi(file);
+    const QString ext = QLatin1Char('.') + fi.suffix().toLower();
+    if (dattyp().contains(ext, Qt::CaseInsensitive)) {
+        const QString folder = withTrailingSlash(fi.absolutePath());
+        const QString name = fi.fileName();
+        i_index = -1;
+        for (int r = 0; r < ListView->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem* it = ListView->topLevelItem(r);
+            if (it->text(2).trimmed() + it->text(1).trimmed() == folder + name) {
+                i_index = r;
+                break;
+            }
+        }
+        if (i_index < 0) {
+            n = n + 1;
+            auto* it = new QTreeWidgetItem({QString::number(n > 0 ? n : 1), name, folder});
+            it->setCheckState(0, Qt::Unchecked);
+            ListView->addTopLevelItem(it);
+            i_index = ListView->topLevelItemCount() - 1;
+        }
+        ListView->setCurrentItem(ListView->topLevelItem(i_index));
+        ListView->scrollToItem(ListView->topLevelItem(i_index),
+                               QAbstractItemView::PositionAtCenter);
+    }
+    finishStart();
+}
+
+void TForm1::finishStart() {
+    lbl_anzahl->setText(QStringLiteral("/ %1").arg(ListView->topLevelItemCount()));
+    hideBusyWindow();
+}
+
+void TForm1::WndParams(const QString& path) {
+    if (path.trimmed().isEmpty())
+        return;
+    paramFile = path.trimmed();
+    showNormal();
+    StandardgroesseClick();
+    TrayIcon1->hide();
+    raise();
+    activateWindow();
+    ac_StartExecute();
+}
+
+// ---- busy window ----
+
+Tstartform* TForm1::busyWindow(const QString& caption) {
+    if (!startform_)
+        startform_ = new Tstartform(this);
+    startform_->setCaption(caption);
+    startform_->show();
+    return startform_;
+}
+
+void TForm1::hideBusyWindow() {
+    if (startform_)
+        startform_->hide();
+}
+
+// ---- closing ----
+
+void TForm1::ac_beenden() {
+    BeendenClicked = true;
+    close();
+}
+
+void TForm1::TrayIcon1Click() {
+    show();
+    StandardgroesseClick();
+    TrayIcon1->hide();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (iniInt(section1, QStringLiteral("closetray"), 0) == 0 || BeendenClicked) {
+        e->accept();
+        QApplication::quit();
+        return;
+    }
+    TrayIcon1->show();
+    const int row = ListView->currentIndex().isValid() ? ListView->currentIndex().row() : -1;
+    if (row < 0) {
+        e->accept();
+        QApplication::quit();
+        return;
+    }
+    setIniInt(section1, QStringLiteral("itemindex"), row);
+    e->ignore();
+    showMinimized();
+    hide();
+}
+
+void TForm1::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    PB_Textanzeige->update();
+}
+
+void TForm1::doDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    saveFormSize();
+    setIniInt(section1, QStringLiteral("showspectrum"), cb_Spectrum->isChecked() ? 1 : 0);
+    const QString current = statusPanels_[4]->text().trimmed();
+    setIniString(section1, QStringLiteral("current_playlist"), current);
+    if (ListView->topLevelItemCount() > 0 && !current.isEmpty() &&
+        current != QLatin1String("keine Playliste vorhanden")) {
+        setIniInt(section1, QStringLiteral("listpos"), 0);
+        for (int c = 0; c < 3; ++c)
+            setIniInt(section1, QStringLiteral("col%1").arg(c), ListView->header()->sectionSize(c));
+    }
+    setIniInt(section1, QStringLiteral("bringtofront"), cb_Vordergrund->isChecked() ? 1 : 0);
+    setIniInt(section1, QStringLiteral("volume"), slVolumeOut->value());
+    DeleteFiles(TempPath);
+    SaveEinstellungen();
+}

@@ -1,14 +1,147 @@
-// The main window: owns the subsystems and wires their commands.
+// The main window: owns the subsystems, lays out the regions, and wires their commands.
+// Start-up, closing to the tray and shut-down follow a fixed order (see u_main.cpp).
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class Tstartform;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // appDir is the program folder; empty means the folder of the executable.
+    explicit TForm1(const QString& appDir = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // Applies the texts of the stored language to this window.
+    void SetLanguages(int index = 0);
+    void changeLanguage(int index);
+
+    // The busy window of long list operations; created on demand, freed at the next paint.
+    Tstartform* busyWindow(const QString& caption);
+    void hideBusyWindow();
+
+    QTreeWidget* listView() const { return ListView; }
+    QLabel* statusPanel(int i) const { return statusPanels_[i]; }
+    bool isStarted() const { return painted; }
+
 public slots:
+    // A file handed over by a second start.
     void WndParams(const QString& path);
+    void ac_StartExecute();
+    void ac_beenden();
+    void StandardgroesseClick();
+    void TrayIcon1Click();
+
+signals:
+    // Emitted once the first paint has run the deferred start.
+    void firstPaintDone();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Construction, in the order of the start-up.
+    void FormCreate(const QString& appDir);
+    void buildInfoPanel();
+    void buildMainPanel();
+    void buildControlPanel(QWidget* parent);
+    void buildBottomBar(QWidget* parent);
+    void buildStatusBar();
+    void buildMenus();
+    void buildListMenu();
+    void buildCoverMenu();
+    void buildTray();
+    QAction* addEntry(QMenu* menu, const char* objectName, const QString& caption);
+    QMenu* addSubMenu(QMenu* parent, const char* objectName, const QString& caption);
+
+    void LoadFormSize();
+    QRect designedRect() const;
+    void saveFormSize();
+    void doDestroy();
+    void applyAlwaysOnTop(bool on);
+    void readPlaybackOptions();
+    void selectStartRow();
+    void finishStart();
+
+    // State of the life cycle.
+    bool painted = false;
+    bool firstShowDone_ = false;
+    bool BeendenClicked = false;
+    bool destroyed_ = false;
+    bool loadLastPlaylist_ = true;
+    bool playAfterFileSelect_ = true;
+    int pcount = 0;
+    QString paramFile;
+    int i_index = -1;
+    int pnlInfoWidth = 320;
+
+    // Regions and controls, named as the window's controls are named.
+    QSplitter* splitter_ = nullptr;
+    QWidget* pnl_Info = nullptr;
+    QLabel* Img_BigCover = nullptr;
+    QLineEdit* edTagTitel = nullptr;
+    QLineEdit* edInterpret = nullptr;
+    QLineEdit* edAlbuminterpret = nullptr;
+    QLineEdit* edAlbum = nullptr;
+    QLineEdit* edJahr = nullptr;
+    QLineEdit* edTrack = nullptr;
+    QComboBox* cbGenre = nullptr;
+    QLineEdit* edKommentar = nullptr;
+    QLineEdit* edLaenge = nullptr;
+    QLineEdit* edBitrate = nullptr;
+    QLabel* lbVBR = nullptr;
+    QLineEdit* edKomponist = nullptr;
+    QLineEdit* edCopyright = nullptr;
+    QPushButton* btn_save = nullptr;
+    QWidget* pnl_main = nullptr;
+    QTreeWidget* ListView = nullptr;
+    QProgressBar* progressBarLoad = nullptr;
+    QWidget* Pnl_Spectrum = nullptr;
+    QWidget* PB_Spectrum = nullptr;
+    QWidget* Pnl_Steuerelemente = nullptr;
+    QLineEdit* edTitelsuche = nullptr;
+    QToolButton* spdBtn_Play = nullptr;
+    QToolButton* spdbtn_pause = nullptr;
+    QToolButton* spdbtn_stop = nullptr;
+    QSlider* slVolumeOut = nullptr;
+    QLabel* TrackLabel = nullptr;
+    QLabel* lbl_anzahl = nullptr;
+    QProgressBar* L_Kanal = nullptr;
+    QProgressBar* R_kanal = nullptr;
+    QLabel* Img_small = nullptr;
+    QWidget* PB_Textanzeige = nullptr;
+    QSlider* SBar_SongPos = nullptr;
+    QCheckBox* cb_Spectrum = nullptr;
+    QCheckBox* cb_Vordergrund = nullptr;
+    QPushButton* btn_close = nullptr;
+    QLabel* statusPanels_[5] = {};
+    QMenu* listMenu_ = nullptr;
+    QMenu* coverMenu_ = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QAction* German_ = nullptr;
+    QAction* English_ = nullptr;
+    QAction* inAktuellePlaylisteEinfgen = nullptr;
+    QPointer<Tstartform> startform_;
 };

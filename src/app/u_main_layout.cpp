@@ -1,0 +1,259 @@
+// The main window's regions: information panel, splitter, playlist, spectrum, controls,
+// position bar, bottom bar and status bar, with the controls' designed names and captions.
+#include "app/u_main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename W> W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    return named(new QLabel(text, parent), name);
+}
+
+QToolButton* speedButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon,
+                         const QString& hint) {
+    auto* b = named(new QToolButton(parent), name);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    b->setAutoRaise(true);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+} // namespace
+
+void TForm1::buildInfoPanel() {
+    pnl_Info = named(new QWidget, "pnl_Info");
+    pnl_Info->setMaximumWidth(320);
+    auto* v = new QVBoxLayout(pnl_Info);
+    v->setContentsMargins(4, 4, 4, 4);
+
+    Img_BigCover = label(pnl_Info, "Img_BigCover", QString());
+    Img_BigCover->setFixedHeight(291);
+    Img_BigCover->setAlignment(Qt::AlignCenter);
+    Img_BigCover->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->addWidget(Img_BigCover);
+
+    auto* scroll = named(new QScrollArea(pnl_Info), "ScrollBox1");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* box = new QWidget;
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(2, 2, 2, 2);
+    auto field = [&](const char* labelName, const QString& caption, const char* editName) {
+        auto* e = named(new QLineEdit(box), editName);
+        form->addRow(label(box, labelName, caption), e);
+        return e;
+    };
+    edTagTitel = field("Label1", QStringLiteral("Titel"), "edTagTitel");
+    edInterpret = field("Label2", QStringLiteral("Interpret"), "edInterpret");
+    edAlbuminterpret = field("Label3", QStringLiteral("Album-Interpret"), "edAlbuminterpret");
+    edAlbum = field("Label4", QStringLiteral("Album"), "edAlbum");
+    edJahr = field("Label5", QStringLiteral("Jahr"), "edJahr");
+    edTrack = field("Label6", QStringLiteral("Track"), "edTrack");
+    cbGenre = named(new QComboBox(box), "cbGenre");
+    cbGenre->setEditable(true);
+    form->addRow(label(box, "Label7", QStringLiteral("Genre")), cbGenre);
+    edKommentar = field("Label8", QStringLiteral("Kommentar"), "edKommentar");
+    edLaenge = field("Label9", QString::fromUtf8("Länge"), "edLaenge");
+    edLaenge->setReadOnly(true);
+    edBitrate = named(new QLineEdit(box), "edBitrate");
+    edBitrate->setReadOnly(true);
+    lbVBR = label(box, "lbVBR", QStringLiteral("const"));
+    auto* bitrateRow = new QHBoxLayout;
+    bitrateRow->addWidget(edBitrate);
+    bitrateRow->addWidget(lbVBR);
+    form->addRow(label(box, "Label10", QStringLiteral("Bitrate")), bitrateRow);
+    edKomponist = field("Label11", QStringLiteral("Komponist"), "edKomponist");
+    edCopyright = field("Label12", QStringLiteral("Copyright"), "edCopyright");
+    btn_save = named(new QPushButton(QStringLiteral("speichern"), box), "btn_save");
+    form->addRow(QString(), btn_save);
+    scroll->setWidget(box);
+    v->addWidget(scroll, 1);
+}
+
+void TForm1::buildMainPanel() {
+    pnl_main = named(new QWidget, "pnl_main");
+    auto* v = new QVBoxLayout(pnl_main);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    ListView = named(new QTreeWidget(pnl_main), "ListView");
+    ListView->setColumnCount(3);
+    ListView->setHeaderLabels(
+        {QStringLiteral("Nr"), QStringLiteral("Titel"), QStringLiteral("Verzeichnis")});
+    ListView->setRootIsDecorated(false);
+    ListView->setUniformRowHeights(true);
+    ListView->setAlternatingRowColors(false);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
+                                           " border-bottom: 1px solid palette(mid); }"));
+    v->addWidget(ListView, 1);
+
+    progressBarLoad = named(new QProgressBar(pnl_main), "progressBarLoad");
+    progressBarLoad->setFixedHeight(30);
+    progressBarLoad->hide();
+    v->addWidget(progressBarLoad);
+
+    Pnl_Spectrum = named(new QWidget(pnl_main), "Pnl_Spectrum");
+    Pnl_Spectrum->setFixedHeight(60);
+    auto* sl = new QVBoxLayout(Pnl_Spectrum);
+    sl->setContentsMargins(0, 0, 0, 0);
+    PB_Spectrum = named(new QWidget(Pnl_Spectrum), "PB_Spectrum");
+    PB_Spectrum->setAutoFillBackground(true);
+    PB_Spectrum->setStyleSheet(QStringLiteral("background: black;"));
+    sl->addWidget(PB_Spectrum);
+    v->addWidget(Pnl_Spectrum);
+
+    Pnl_Steuerelemente = named(new QWidget(pnl_main), "Pnl_Steuerelemente");
+    Pnl_Steuerelemente->setFixedHeight(120);
+    buildControlPanel(Pnl_Steuerelemente);
+    v->addWidget(Pnl_Steuerelemente);
+
+    SBar_SongPos = named(new QSlider(Qt::Horizontal, pnl_main), "SBar_SongPos");
+    SBar_SongPos->setFixedHeight(11);
+    SBar_SongPos->setRange(0, 0);
+    v->addWidget(SBar_SongPos);
+
+    auto* bottom = named(new QWidget(pnl_main), "pnl_Bottom");
+    bottom->setFixedHeight(36);
+    buildBottomBar(bottom);
+    v->addWidget(bottom);
+}
+
+void TForm1::buildControlPanel(QWidget* p) {
+    auto* grid = new QVBoxLayout(p);
+    grid->setContentsMargins(6, 4, 6, 2);
+    grid->setSpacing(2);
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(label(p, "lbl_Titelsuche", QStringLiteral("Titelsuche")));
+    edTitelsuche = named(new QLineEdit(p), "edTitelsuche");
+    edTitelsuche->setMaximumWidth(220);
+    row1->addWidget(edTitelsuche);
+    auto* lupe = label(p, "imgLupe", QString());
+    lupe->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
+    row1->addWidget(lupe);
+    row1->addStretch(1);
+    row1->addWidget(label(p, "Label13", QStringLiteral("Track-Nr:")));
+    TrackLabel = label(p, "TrackLabel", QStringLiteral("0"));
+    row1->addWidget(TrackLabel);
+    lbl_anzahl = label(p, "lbl_anzahl", QStringLiteral("/ 0"));
+    row1->addWidget(lbl_anzahl);
+    grid->addLayout(row1);
+
+    auto* row2 = new QHBoxLayout;
+    spdBtn_Play = speedButton(p, "spdBtn_Play", QStyle::SP_MediaPlay, QString());
+    spdbtn_pause = speedButton(p, "spdbtn_pause", QStyle::SP_MediaPause, QString());
+    spdbtn_stop = speedButton(p, "spdbtn_stop", QStyle::SP_MediaStop, QString());
+    row2->addWidget(spdBtn_Play);
+    row2->addWidget(spdbtn_pause);
+    row2->addWidget(spdbtn_stop);
+    row2->addSpacing(12);
+    // Recording buttons: each an enabled and a disabled twin placed on the same spot.
+    for (const char* name : {"btn_Aufnahme", "btn_AufnahmeDisabled"}) {
+        auto* b = speedButton(p, name, QStyle::SP_DialogNoButton, QStringLiteral("Aufnahme"));
+        b->setEnabled(QByteArray(name).endsWith("Disabled") ? false : true);
+        b->setVisible(!QByteArray(name).endsWith("Disabled"));
+        row2->addWidget(b);
+    }
+    for (const char* name : {"btn_AufnahmeOptionen", "btn_AufnahmeOptionenDisabled"}) {
+        auto* b = speedButton(p, name, QStyle::SP_FileDialogDetailedView, QString());
+        b->setEnabled(!QByteArray(name).endsWith("Disabled"));
+        b->setVisible(!QByteArray(name).endsWith("Disabled"));
+        row2->addWidget(b);
+    }
+    row2->addSpacing(12);
+    row2->addWidget(speedButton(p, "btn_Position_merken", QStyle::SP_DialogSaveButton,
+                                QStringLiteral("Position merken (store position)")));
+    row2->addWidget(speedButton(p, "btn_fromPosition", QStyle::SP_MediaSeekForward,
+                                QStringLiteral("play from stored Position")));
+    row2->addStretch(1);
+    row2->addWidget(label(p, "lbl_Lautstärke", QStringLiteral("Lautst\u00E4rke")));
+    slVolumeOut = named(new QSlider(Qt::Horizontal, p), "slVolumeOut");
+    slVolumeOut->setRange(0, 100);
+    slVolumeOut->setFixedWidth(120);
+    row2->addWidget(slVolumeOut);
+    L_Kanal = named(new QProgressBar(p), "L_Kanal");
+    R_kanal = named(new QProgressBar(p), "R_kanal");
+    for (QProgressBar* g : {L_Kanal, R_kanal}) {
+        g->setOrientation(Qt::Vertical);
+        g->setRange(0, 32768);
+        g->setTextVisible(false);
+        g->setFixedSize(8, 60);
+        g->hide();
+        row2->addWidget(g);
+    }
+    auto* frame = named(new QFrame(p), "PanelCover");
+    frame->setFixedSize(70, 70);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* fl = new QVBoxLayout(frame);
+    fl->setContentsMargins(1, 1, 1, 1);
+    Img_small = label(frame, "Img_small", QString());
+    Img_small->setScaledContents(true);
+    fl->addWidget(Img_small);
+    row2->addWidget(frame);
+    grid->addLayout(row2, 1);
+
+    PB_Textanzeige = named(new QWidget(p), "PB_Textanzeige");
+    PB_Textanzeige->setFixedHeight(18);
+    grid->addWidget(PB_Textanzeige);
+}
+
+void TForm1::buildBottomBar(QWidget* p) {
+    auto* h = new QHBoxLayout(p);
+    h->setContentsMargins(6, 2, 6, 2);
+    auto* mute = named(new QToolButton(p), "btn_speakerOnOff");
+    mute->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    mute->setAutoRaise(true);
+    h->addWidget(mute);
+    auto* eq = label(p, "lbl_callEqualizer", QStringLiteral("Equalizer"));
+    eq->setCursor(Qt::PointingHandCursor);
+    h->addWidget(eq);
+    cb_Spectrum = named(new QCheckBox(QStringLiteral("Spectrum"), p), "cb_Spectrum");
+    cb_Spectrum->setChecked(true);
+    h->addWidget(cb_Spectrum);
+    cb_Vordergrund =
+        named(new QCheckBox(QStringLiteral("immer im Vordergrund"), p), "cb_Vordergrund");
+    h->addWidget(cb_Vordergrund);
+    h->addStretch(1);
+    btn_close = named(new QPushButton(QStringLiteral("beenden"), p), "btn_close");
+    h->addWidget(btn_close);
+}
+
+void TForm1::buildStatusBar() {
+    auto* bar = named(new QStatusBar(this), "StatusBar");
+    setStatusBar(bar);
+    const int widths[5] = {70, 70, 120, 60, 0};
+    for (int i = 0; i < 5; ++i) {
+        statusPanels_[i] = new QLabel(bar);
+        statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        if (widths[i] > 0)
+            statusPanels_[i]->setMinimumWidth(widths[i]);
+        bar->addWidget(statusPanels_[i], i == 4 ? 1 : 0);
+    }
+    statusPanels_[4]->setText(QStringLiteral("keine Playliste vorhanden"));
+}

@@ -1,0 +1,153 @@
+#include "app/Directories.h"
+#include "app/IniFile.h"
+#include "app/globals.h"
+#include "app/u_main.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication* app() {
+    static int argc = 1;
+    static char name[] = "u_main_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return a;
+}
+
+// Shows the window and waits for the deferred start of the first paint.
+void showAndStart(TForm1& f) {
+    QSignalSpy started(&f, &TForm1::firstPaintDone);
+    f.show();
+    if (started.isEmpty()) {
+        ASSERT_TRUE(started.wait(5000));
+    }
+}
+
+QString actionText(TForm1& f, const char* name) {
+    QAction* a = f.findChild<QAction*>(QString::fromUtf8(name));
+    return a ? a->text() : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+TEST(MainWindow, GermanCaptionsAndSwitchToEnglish) {
+    app();
+    testsupport::ScratchHome home;
+    TForm1 f(home.path());
+    showAndStart(f);
+    EXPECT_EQ(actionText(f, "Wiedergabe1"), QStringLiteral("&Datei"));
+    EXPECT_EQ(actionText(f, "Beenden1"), QStringLiteral("Beenden"));
+    EXPECT_EQ(f.listView()->headerItem()->text(1), QStringLiteral("Titel"));
+    EXPECT_EQ(f.findChild<QLabel*>("Label9")->text(), QString::fromUtf8("Länge"));
+    EXPECT_TRUE(actionText(f, "wavmp3konvertieren1").endsWith(QString(9, QLatin1Char(' '))));
+    EXPECT_EQ(f.statusPanel(4)->text(), QStringLiteral("keine Playliste vorhanden"));
+
+    f.changeLanguage(2);
+    EXPECT_EQ(actionText(f, "Wiedergabe1"), QStringLiteral("&File"));
+    EXPECT_EQ(actionText(f, "Beenden1"), QStringLiteral("exit"));
+    EXPECT_EQ(f.listView()->headerItem()->text(0), QStringLiteral("No."));
+    EXPECT_EQ(f.listView()->headerItem()->text(2), QStringLiteral("Directory"));
+    EXPECT_EQ(f.findChild<QLabel*>("Label9")->text(), QStringLiteral("Duration"));
+    EXPECT_EQ(actionText(f, "Standardgroesse"), QStringLiteral("Standard (size and position)   "));
+    EXPECT_EQ(iniInt(section1, "language", 0), 2);
+    EXPECT_TRUE(f.findChild<QAction*>("English1")->isChecked());
+    EXPECT_FALSE(f.findChild<QAction*>("German1")->isChecked());
+
+    if (!qEnvironmentVariableIsEmpty("VASKELO_SCREENSHOT"))
+        f.grab().save(qEnvironmentVariable("VASKELO_SCREENSHOT"));
+}
+
+TEST(MainWindow, UnknownLanguageShowsGerman) {
+    app();
+    testsupport::ScratchHome home;
+    setupDirectories(home.path());
+    setIniInt(section1, "language", 7);
+    SaveEinstellungen(); // the first showing restores the backup copy
+    TForm1 f(home.path());
+    showAndStart(f);
+    EXPECT_EQ(actionText(f, "Wiedergabe1"), QStringLiteral("&Datei"));
+    EXPECT_TRUE(f.findChild<QAction*>("German1")->isChecked());
+}
+
+TEST(MainWindow, EveryMenuEntryIsInPlace) {
+    app();
+    testsupport::ScratchHome home;
+    TForm1 f(home.path());
+    const char* entries[] = {"Audiodateiladen1",
+                             "Playlisteladen2",
+                             "Einstellungen1",
+                             "Effekte1",
+                             "Skinauswhlen1",
+                             "German1",
+                             "English1",
+                             "SchneidModul1",
+                             "AudioCD_konvertieren",
+                             "wavmp3konvertieren1",
+                             "mergeMp3",
+                             "Standardgroesse",
+                             "Aussteuerungzeigen",
+                             "nachListe1",
+                             "Zufaellig1",
+                             "nuraktuelleZeile1",
+                             "wiederholen1",
+                             "SoundReset1",
+                             "Copyrights1",
+                             "Hilfe3",
+                             "berVaskelo1",
+                             "ffmpegversion1",
+                             "nachUpdatessuchen1",
+                             "normalize_audiofile",
+                             "Titeländern",
+                             "kopieren1",
+                             "TraySymbol1",
+                             "Bildhinzufuegen",
+                             "show1",
+                             "Beenden2"};
+    for (const char* e : entries)
+        EXPECT_NE(f.findChild<QAction*>(QString::fromUtf8(e)), nullptr) << e;
+    // Default playback options: down the list, and wrap around.
+    EXPECT_TRUE(f.findChild<QAction*>("nachListe1")->isChecked());
+    EXPECT_TRUE(f.findChild<QAction*>("wiederholen1")->isChecked());
+    EXPECT_FALSE(f.findChild<QAction*>("Zufaellig1")->isChecked());
+    EXPECT_FALSE(f.findChild<QAction*>("inAktuellePlaylisteEinfgen")->isVisible());
+}
+
+TEST(MainWindow, ClosingAndStartingAgainRestoresTheRectangle) {
+    app();
+    testsupport::ScratchHome home;
+    {
+        TForm1 f(home.path());
+        showAndStart(f);
+        f.setGeometry(QRect(40, 30, 1000, 700));
+        f.ac_beenden();
+    }
+    EXPECT_EQ(iniString(section1, "formsize", ""), QStringLiteral("40,30,1000,700"));
+    TForm1 again(home.path());
+    showAndStart(again);
+    EXPECT_EQ(again.geometry().size(), QSize(1000, 700));
+}
+
+TEST(MainWindow, HandedOverFileIsAddedOnceAndSelected) {
+    app();
+    testsupport::ScratchHome home;
+    TForm1 f(home.path());
+    showAndStart(f);
+    const QString song = home.path() + "Some Song.mp3";
+    f.WndParams(song);
+    f.WndParams(song);
+    ASSERT_EQ(f.listView()->topLevelItemCount(), 1);
+    EXPECT_EQ(f.listView()->topLevelItem(0)->text(1), QStringLiteral("Some Song.mp3"));
+    EXPECT_EQ(f.listView()->currentIndex().row(), 0);
+    f.WndParams(home.path() + "notes.txt"); // not playable: nothing is added
+    EXPECT_EQ(f.listView()->topLevelItemCount(), 1);
+}
