@@ -1,18 +1,109 @@
-// Placeholder until the Ogg tag format is built.
+// The tag panel's fields in Ogg Vorbis and Opus comments.
+#include "tags/OggComments.h"
 #include "tags/TagFields.h"
+#include "tags/TagIo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+struct Key {
+    const char* field;
+    const char* name;
+};
+
+constexpr Key kKeys[] = {
+    {"title", "TITLE"},         {"artist", "ARTIST"},       {"albumartist", "OriginalArtist"},
+    {"album", "ALBUM"},         {"genre", "GENRE"},         {"year", "YEAR"},
+    {"track", "TRACK"},         {"comment", "description"}, {"composer", "COMPOSER"},
+    {"copyright", "COPYRIGHT"},
+};
+
+QString loadError(const QString& path, int code) {
+    return QStringLiteral("can't load %1. (code %2)").arg(path).arg(code);
+}
+
+} // namespace
 
 namespace tagfields {
 
-bool readOgg(const QString& path, TagFieldSet*, QString* error) {
-    if (error)
-        *error = path + QStringLiteral(": tags of this type are not supported yet");
-    return false;
+bool readOgg(const QString& path, TagFieldSet* out, QString* error) {
+    TOpusTag tag;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = loadError(path, TOpusTag::kCannotOpen);
+        return false;
+    }
+    const int code = tag.LoadFromStream(f);
+    if (code != TOpusTag::kOk) {
+        if (error)
+            *error = loadError(path, code);
+        return false;
+    }
+    out->format = QFileInfo(path).suffix().toLower() == QLatin1String("opus")
+                      ? QStringLiteral("opus")
+                      : QStringLiteral("ogg");
+    for (const Key& k : kKeys) {
+        const QString v = tag.ReadFrameByNameAsText(QString::fromLatin1(k.name));
+        if (!v.isEmpty())
+            out->fields.insert(QString::fromLatin1(k.field), v);
+    }
+    for (int i = 0; i < tag.Count(); ++i) {
+        if (!tag.Frames[i].IsCoverArt())
+            continue;
+        TagPicture p;
+        TOpusVorbisCoverArtInfo info;
+        if (!tag.GetCoverArtFromFrame(i, &p.data, &info))
+            continue;
+        p.mime = info.MIMEType;
+        p.type = int(info.PictureType);
+        p.description = info.Description;
+        out->pictures.append(p);
+    }
+    out->durationSeconds = tag.GetPlayTime(f);
+    if (tag.Format == ofVorbis && tag.Info.VorbisParameters.size() == 30) {
+        const int nominal = int(tagio::le32(tag.Info.VorbisParameters.constData() + 20));
+        out->bitrateKbps = nominal > 0 ? int(std::lround(nominal / 1000.0)) : 0;
+    }
+    if (out->bitrateKbps == 0 && out->durationSeconds > 0)
+        out->bitrateKbps =
+            int(std::lround((f.size() - tag.Info.TagEndPos) * 8.0 / out->durationSeconds / 1000.0));
+    return true;
 }
 
-bool writeOgg(const QString& path, const TagWriteRequest&, QString* error) {
-    if (error)
-        *error = path + QStringLiteral(": tags of this type are not supported yet");
-    return false;
+bool writeOgg(const QString& path, const TagWriteRequest& req, QString* error) {
+    TOpusTag tag;
+    const int code = tag.LoadFromFile(path);
+    if (code != TOpusTag::kOk) {
+        if (error)
+            *error = loadError(path, code);
+        return false;
+    }
+    for (const Key& k : kKeys) {
+        const auto it = req.set.constFind(QString::fromLatin1(k.field));
+        if (it != req.set.constEnd())
+            tag.SetTextFrameText(QString::fromLatin1(k.name), it.value());
+    }
+    if (req.removeCover || req.cover)
+        tag.DeleteAllCoverArts();
+    if (req.cover) {
+        TOpusVorbisCoverArtInfo info;
+        info.PictureType = uint32_t(req.cover->type);
+        info.MIMEType = req.cover->mime;
+        info.Description = req.cover->description;
+        tag.AddCoverArtFrame(req.cover->data, info);
+    }
+    const int saved = tag.SaveToFile(path);
+    if (saved != TOpusTag::kOk) {
+        if (error)
+            *error =
+                QStringLiteral("%1: the tag could not be saved (code %2)").arg(path).arg(saved);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tagfields
