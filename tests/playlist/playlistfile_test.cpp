@@ -1,0 +1,249 @@
+// The playlist file byte for byte, the reader's tolerance and its messages.
+#include "FakeUi.h"
+#include "app/IniFile.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+#include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace playlistfile;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void touch(const QString& path) {
+    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    writeBytes(path, "x");
+}
+
+struct PlaylistFileTest : ::testing::Test {
+    testsupport::ScratchHome home;
+    FakeUi ui;
+    PlaylistModel model;
+    PlaylistStore store{&model, &ui};
+    QString dir = home.path();
+
+    void SetUp() override { Language = 1; }
+    QStringList rowPaths() const { return store.paths(); }
+};
+
+} // namespace
+
+TEST(PlaylistFormat, WriterBytesExactly) {
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+                                "<!DOCTYPE playliste[<!ELEMENT playliste ANY>]>\r\n"
+                                "<playliste m_vaskelo>\r\n"
+                                "<entry name=\"0\">/music/a & b <c>.mp3</entry>\r\n"
+                                "<entry name=\"1\">/music/\xe4rger \x80.ogg</entry>\r\n"
+                                "</playliste m_vaskelo>\r\n";
+    EXPECT_EQ(playlistBytes({QStringLiteral("/music/a & b <c>.mp3"),
+                             QStringLiteral("/music/\u00e4rger \u20ac.ogg")}),
+              expected);
+    // An empty list is four lines.
+    EXPECT_EQ(playlistBytes({}).count("\r\n"), 4);
+}
+
+TEST(PlaylistFormat, CharactersOutsideWindows1252MakeTheFileUtf8) {
+    const QString p = QStringLiteral("/music/\u65e5\u672c \u00e4.mp3");
+    const QByteArray bytes = playlistBytes({p});
+    EXPECT_TRUE(bytes.contains(p.toUtf8()));
+    EXPECT_FALSE(bytes.startsWith("\xef\xbb\xbf")); // no byte-order mark
+}
+
+TEST(PlaylistFormat, EntryContentStripsOnlyTheExpectedTags) {
+    EXPECT_EQ(entryContent(QStringLiteral("<entry name=\"3\">/a/b.mp3</entry>"), 3),
+              QStringLiteral("/a/b.mp3"));
+    // A wrong number or other letter case keeps its prefix.
+    EXPECT_EQ(entryContent(QStringLiteral("<entry name=\"4\">/a/b.mp3</entry>"), 3),
+              QStringLiteral("<entry name=\"4\">/a/b.mp3"));
+    EXPECT_EQ(entryContent(QStringLiteral("<Entry name=\"3\">/a/b.mp3</ENTRY>"), 3),
+              QStringLiteral("<Entry name=\"3\">/a/b.mp3</ENTRY>"));
+}
+
+TEST_F(PlaylistFileTest, RoundTripKeepsSpecialAndForeignCharacters) {
+    const QStringList paths = {dir + QStringLiteral("m/a & b.mp3"),
+                               dir + QStringLiteral("m/x <y> \"q\".flac"),
+                               dir + QStringLiteral("m/\u00e4\u00f6\u00fc \u00df.ogg"),
+                               dir + QStringLiteral("m/\u041c\u0443\u0437\u044b\u043a\u0430.mp3")};
+    for (const QString& p : paths)
+        touch(p);
+    const QString file = dir + QStringLiteral("list.vsk");
+    ASSERT_TRUE(Listespeichern(file, paths));
+    EXPECT_EQ(readAll(file), playlistBytes(paths));
+    const LoadResult r = readPlaylist(file);
+    EXPECT_EQ(r.status, ReadStatus::Ok);
+    EXPECT_EQ(r.accepted, paths);
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Hidden | QDir::Files).filter(".vsk.").isEmpty());
+}
+
+TEST_F(PlaylistFileTest, DeletedMiddleEntryVanishesAndSaveRenumbers) {
+    QStringList paths;
+    for (const char* n : {"1.mp3", "2.mp3", "3.mp3"}) {
+        paths << dir + QStringLiteral("m/") + QLatin1String(n);
+        touch(paths.last());
+    }
+    const QString file = dir + QStringLiteral("list.vsk");
+    ASSERT_TRUE(Listespeichern(file, paths));
+    QFile::remove(paths[1]);
+    ASSERT_TRUE(store.loadCommand(file));
+    ASSERT_EQ(model.count(), 2);
+    EXPECT_EQ(model.row(0).caption, QStringLiteral("1"));
+    EXPECT_EQ(model.row(1).caption, QStringLiteral("2"));
+    EXPECT_EQ(model.row(1).name, QStringLiteral("3.mp3"));
+    EXPECT_EQ(model.row(1).folder, dir + QStringLiteral("m/"));
+    EXPECT_EQ(store.statusText(), file);
+    EXPECT_EQ(iniString(section1, QStringLiteral("current_playlist"), {}), file);
+    EXPECT_EQ(model.selected(), 0);
+    ASSERT_TRUE(store.Listespeichern(file));
+    const QByteArray bytes = readAll(file);
+    EXPECT_TRUE(bytes.contains("<entry name=\"1\">" + paths[2].toUtf8() + "</entry>\r\n"));
+    EXPECT_FALSE(bytes.contains("<entry name=\"2\">"));
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(PlaylistFileTest, ToleratesOtherLineEndsAndSkipsMisnumberedEntries) {
+    const QString a = dir + QStringLiteral("a.mp3"), b = dir + QStringLiteral("b.mp3");
+    touch(a);
+    touch(b);
+    const QString file = dir + QStringLiteral("lf.vsk");
+    writeBytes(file, "line1\nline2\n<playliste m_vaskelo>\n<entry name=\"0\">" + a.toUtf8() +
+                         "</entry>\r<entry name=\"7\">" + b.toUtf8() +
+                         "</entry>\n<ENTRY name=\"2\">" + b.toUtf8() + "</ENTRY>\n</x>");
+    const LoadResult r = readPlaylist(file);
+    EXPECT_EQ(r.status, ReadStatus::Ok);
+    EXPECT_EQ(r.entryLines, 3);
+    EXPECT_EQ(r.accepted, QStringList{a});
+}
+
+TEST_F(PlaylistFileTest, RefusalsShowTheirMessagesAndLeaveTheList) {
+    model.append(rowForPath(dir + QStringLiteral("keep.mp3"), QStringLiteral("1")));
+    const QString bad = dir + QStringLiteral("bad.vsk");
+    writeBytes(bad,
+               "<?xml?>\r\n<!DOCTYPE>\r\n<playliste m_vaskelo >\r\n</playliste m_vaskelo>\r\n");
+    const QString empty = dir + QStringLiteral("empty.vsk");
+    writeBytes(empty, "");
+    const QString missing = dir + QStringLiteral("missing.vsk");
+
+    struct Case {
+        QString path;
+        int language;
+        QString message;
+        QString information;
+    };
+    const Case cases[] = {
+        {bad, 1, {}, QStringLiteral("Playliste laden")},
+        {bad, 2, {}, QStringLiteral("load playlist")},
+        {empty, 1, "PlayListe \"" + empty + "\" scheint leer zu sein", {}},
+        {empty, 2, "The PlayList \"" + empty + "\" seems to be empty", {}},
+        {missing, 1, "Ich kann die Playliste\n\"" + missing + "\"\nnicht finden", {}},
+        {missing, 2, "can't find the Playlist\n\"" + missing + "\"", {}},
+        {QStringLiteral("   "), 1, {}, {}},
+        {QStringLiteral("keine Playliste vorhanden"), 1, {}, {}},
+        {QStringLiteral("No playlist available"), 2, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Language = c.language;
+        ui.messages.clear();
+        ui.informations.clear();
+        EXPECT_FALSE(store.loadCommand(c.path));
+        EXPECT_EQ(ui.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(ui.informations,
+                  c.information.isEmpty() ? QStringList() : QStringList{c.information});
+        EXPECT_EQ(model.count(), 1);
+    }
+    EXPECT_EQ(iniString(section1, QStringLiteral("current_playlist"), {}), QString());
+}
+
+TEST_F(PlaylistFileTest, ReadErrorMessageAndStatus) {
+    const QString file = dir + QStringLiteral("locked.vsk");
+    writeBytes(file, playlistBytes({}));
+    QFile::setPermissions(file, QFileDevice::WriteOwner);
+    if (QFile(file).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running as root: an unreadable file cannot be made";
+    Language = 2;
+    EXPECT_FALSE(store.loadCommand(file));
+    EXPECT_EQ(ui.messages,
+              QStringList{"I have found the Playlist\n" + file + "\n, but can't load it"});
+    EXPECT_EQ(store.statusText(), QStringLiteral("No playlist available"));
+}
+
+TEST_F(PlaylistFileTest, EmptyListRoundTrip) {
+    const QString file = dir + QStringLiteral("empty list.vsk");
+    ASSERT_TRUE(store.saveAs(file));
+    EXPECT_EQ(store.statusText(), file);
+    store.setNoPlaylist();
+    ASSERT_TRUE(store.loadCommand(file));
+    EXPECT_EQ(model.count(), 0);
+    EXPECT_EQ(store.statusText(), file);
+}
+
+TEST_F(PlaylistFileTest, LoadSwitchOffLoadsNothingAtStart) {
+    const QString a = dir + QStringLiteral("a.mp3");
+    touch(a);
+    const QString file = dir + QStringLiteral("last.vsk");
+    ASSERT_TRUE(Listespeichern(file, {a}));
+    setIniString(section1, QStringLiteral("current_playlist"), file);
+    setIniInt(section1, QStringLiteral("loadlastplaylist"), 0);
+    store.readLoadSwitch();
+    EXPECT_FALSE(store.loadAtStart());
+    EXPECT_EQ(model.count(), 0);
+    setIniInt(section1, QStringLiteral("loadlastplaylist"), 1);
+    store.readLoadSwitch();
+    EXPECT_TRUE(store.loadAtStart());
+    EXPECT_EQ(model.count(), 1);
+}
+
+TEST_F(PlaylistFileTest, PlayListeAendernChangesOnlyTheFirstMatchingEntry) {
+    const QString file = dir + QStringLiteral("p.vsk");
+    const QStringList paths = {QStringLiteral("/m/01 Song.mp3"), QStringLiteral("/x/01 Song.mp3"),
+                               QStringLiteral("/m/01 Song.mp3.bak")};
+    ASSERT_TRUE(Listespeichern(file, paths));
+    EXPECT_EQ(PlayListeÄndern(file, QStringLiteral("01 Song.mp3"), QStringLiteral("Song.mp3")),
+              ReadStatus::Ok);
+    EXPECT_EQ(readAll(file), playlistBytes({QStringLiteral("/m/Song.mp3"), paths[1], paths[2]}));
+    // No matching entry: the file stays byte for byte.
+    const QByteArray before = readAll(file);
+    PlayListeÄndern(file, QStringLiteral("nothing.mp3"), QStringLiteral("x.mp3"));
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(
+        PlayListeÄndern(dir + QStringLiteral("none.vsk"), QStringLiteral("a"), QStringLiteral("b")),
+        ReadStatus::Missing);
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("none.vsk")));
+}
+
+TEST_F(PlaylistFileTest, InsertIntoCurrentPlaylistContinuesNumbering) {
+    const QString a = dir + QStringLiteral("a.mp3"), b = dir + QStringLiteral("b.mp3"),
+                  c = dir + QStringLiteral("c.mp3");
+    for (const QString& p : {a, b, c})
+        touch(p);
+    const QString file = dir + QStringLiteral("cur.vsk");
+    ASSERT_TRUE(Listespeichern(file, {a}));
+    store.setStatusPath(file);
+    // Search results shown, nothing ticked.
+    model.append({rowForPath(b, QStringLiteral("1")), rowForPath(c, QStringLiteral("2"))});
+    EXPECT_EQ(store.insertIntoCurrentPlaylist(true), -1);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("es wurde nichts ausgewählt")});
+    model.setChecked(0, true);
+    model.setChecked(1, true);
+    EXPECT_EQ(store.insertIntoCurrentPlaylist(false), -1); // no search result shown
+    EXPECT_EQ(store.insertIntoCurrentPlaylist(true), 2);
+    EXPECT_EQ(readAll(file), playlistBytes({a, b, c}));
+    EXPECT_EQ(store.paths(), (QStringList{a, b, c}));
+}
