@@ -1,18 +1,113 @@
-// Placeholder until the Mp3 tag format is built.
+// The tag panel's fields on MP3 files: which ID3v2 frame holds each field, read and
+// written the way the panel's save does, plus the MPEG information for length and bitrate.
+#include "tags/MpegTagFile.h"
 #include "tags/TagFields.h"
+
+namespace {
+
+bool openFailed(TMP3Error r) {
+    return r == MP3ERR_NoFile || r == MP3ERR_FOpenR;
+}
+
+QMap<QString, QString> panelFields(const TID3v2Tag& tag) {
+    QMap<QString, QString> f;
+    f.insert(QStringLiteral("title"), tag.GetTitle());
+    f.insert(QStringLiteral("artist"), tag.GetArtist());
+    f.insert(QStringLiteral("albumartist"), tag.GetText(IDv2_BANDACCOMPANIMENT));
+    f.insert(QStringLiteral("album"), tag.GetAlbum());
+    f.insert(QStringLiteral("year"), tag.GetYear());
+    f.insert(QStringLiteral("track"), tag.GetTrack());
+    f.insert(QStringLiteral("genre"), tag.GetGenre());
+    f.insert(QStringLiteral("comment"), tag.GetStandardComment());
+    f.insert(QStringLiteral("composer"), tag.GetComposer());
+    f.insert(QStringLiteral("copyright"), tag.GetCopyright());
+    return f;
+}
+
+// The new picture takes the place of the first picture frame, so that it is the one shown;
+// other pictures of the same type go, the rest stay.
+void placeCover(TID3v2Tag& tag, const TagPicture& cover) {
+    const QList<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
+    const int at = pictures.isEmpty() ? -1 : tag.IndexOfFrame(pictures.first());
+    TID3v2Frame* frame = tag.InsertFrame(at, IDv2_PICTURE);
+    for (TID3v2Frame* old : pictures) {
+        QString mime, description;
+        uint8_t type = 0;
+        QByteArray bytes;
+        old->GetPicture(&mime, &type, &description, &bytes);
+        if (old == pictures.first() || type == cover.type)
+            tag.DeleteFrame(old);
+    }
+    frame->SetPicture(cover.mime, uint8_t(qBound(0, cover.type, 255)), cover.description,
+                      cover.data);
+}
+
+} // namespace
 
 namespace tagfields {
 
-bool readMp3(const QString& path, TagFieldSet*, QString* error) {
-    if (error)
-        *error = path + QStringLiteral(": tags of this type are not supported yet");
-    return false;
+bool readMp3(const QString& path, TagFieldSet* out, QString* error) {
+    TID3v2Tag tag;
+    const TMP3Error r = tag.ReadFromFile(path);
+    if (openFailed(r)) {
+        if (error)
+            *error = tag.LastError();
+        return false;
+    }
+    out->format = QStringLiteral("mp3");
+    out->fields = panelFields(tag);
+    out->pictures.clear();
+    for (TID3v2Frame* f : tag.GetAllPictureFrames()) {
+        TagPicture p;
+        uint8_t type = 0;
+        if (!f->GetPicture(&p.mime, &type, &p.description, &p.data))
+            continue;
+        p.type = type;
+        out->pictures.append(p);
+    }
+    TMpegInfo info;
+    info.LoadFromFile(path);
+    out->durationSeconds = info.Valid() ? info.ExactDuration() : 0;
+    out->bitrateKbps = info.Valid() ? info.Bitrate() : 0;
+    out->vbr = info.Valid() && info.Vbr();
+    return true;
 }
 
-bool writeMp3(const QString& path, const TagWriteRequest&, QString* error) {
-    if (error)
-        *error = path + QStringLiteral(": tags of this type are not supported yet");
-    return false;
+bool writeMp3(const QString& path, const TagWriteRequest& req, QString* error) {
+    TID3v2Tag tag;
+    const TMP3Error r = tag.ReadFromFile(path);
+    if (openFailed(r)) {
+        if (error)
+            *error = tag.LastError();
+        return false;
+    }
+    // The panel writes back every field it shows, changed or not.
+    QMap<QString, QString> f = panelFields(tag);
+    for (auto it = req.set.begin(); it != req.set.end(); ++it)
+        if (f.contains(it.key()))
+            f[it.key()] = it.value();
+    tag.SetTitle(f.value(QStringLiteral("title")));
+    tag.SetArtist(f.value(QStringLiteral("artist")));
+    tag.SetAlbum(f.value(QStringLiteral("album")));
+    tag.SetStandardComment(f.value(QStringLiteral("comment")));
+    tag.SetGenre(f.value(QStringLiteral("genre")));
+    tag.SetTrack(f.value(QStringLiteral("track")));
+    tag.SetYear(f.value(QStringLiteral("year")));
+    tag.SetComposer(f.value(QStringLiteral("composer")));
+    tag.SetCopyright(f.value(QStringLiteral("copyright")));
+    tag.SetText(IDv2_BANDACCOMPANIMENT, f.value(QStringLiteral("albumartist")));
+    if (req.removeCover)
+        for (TID3v2Frame* p : tag.GetAllPictureFrames())
+            tag.DeleteFrame(p);
+    if (req.cover)
+        placeCover(tag, *req.cover);
+    if (tag.WriteToFile(path) != MP3ERR_None) {
+        if (error)
+            *error = tag.LastError().isEmpty() ? path + QStringLiteral(": tag not written")
+                                               : tag.LastError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace tagfields
