@@ -1,0 +1,29 @@
+// A source of interleaved float samples with a known length and sample-exact seeking.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace audio {
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    virtual int rate() const = 0;
+    virtual int channels() const = 0;
+    // Total frames of the decoded stream.
+    virtual int64_t lengthFrames() const = 0;
+    // Reads up to `frames` frames; returns the frames written, 0 at the end.
+    virtual int64_t read(float* out, int64_t frames) = 0;
+    // Moves so that the next read starts at exactly this frame.
+    virtual bool seek(int64_t frame) = 0;
+    virtual int64_t position() const = 0;
+};
+
+// Opens a file with FFmpeg. On failure returns null and sets `error` to a BASS_ERROR_* code.
+std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error);
+// Opens a MIDI file with FluidSynth and the General-MIDI soundfont; null when MIDI is not built.
+std::unique_ptr<Decoder> openMidiDecoder(const std::string& path, int rate, int& error);
+
+} // namespace audio

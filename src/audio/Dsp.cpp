@@ -1,0 +1,134 @@
+#include "audio/Dsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fftw3.h>
+#include <map>
+#include <mutex>
+
+namespace audio {
+
+bool PeakEq::setBand(const BASS_BFX_PEAKEQ& p) {
+    if (p.lBand < 0 || p.lBand > 255 || !(p.fCenter > 0) || !std::isfinite(p.fGain) ||
+        !std::isfinite(p.fBandwidth) || !std::isfinite(p.fQ) || p.fQ < 0 || p.fBandwidth < 0)
+        return false;
+    if (size_t(p.lBand) >= bands_.size())
+        bands_.resize(size_t(p.lBand) + 1);
+    Band& b = bands_[size_t(p.lBand)];
+    b.params = p;
+    b.designedRate = 0;
+    return true;
+}
+
+bool PeakEq::getBand(BASS_BFX_PEAKEQ& p) const {
+    if (p.lBand < 0 || size_t(p.lBand) >= bands_.size() ||
+        bands_[size_t(p.lBand)].params.fCenter <= 0)
+        return false;
+    p = bands_[size_t(p.lBand)].params;
+    return true;
+}
+
+// Peaking filter of the audio-EQ cookbook; the bandwidth is in octaves unless a Q is given.
+void PeakEq::design(Band& b, int rate) {
+    b.designedRate = rate;
+    const BASS_BFX_PEAKEQ& p = b.params;
+    const double nyquist = rate / 2.0;
+    if (p.fCenter >= nyquist * 0.99 || p.fGain == 0.0f) {
+        b.b0 = 1;
+        b.b1 = b.b2 = b.a1 = b.a2 = 0;
+        return;
+    }
+    const double a = std::pow(10.0, p.fGain / 40.0);
+    const double w0 = 2 * M_PI * p.fCenter / rate;
+    const double sw = std::sin(w0), cw = std::cos(w0);
+    double alpha;
+    if (p.fQ > 0)
+        alpha = sw / (2 * p.fQ);
+    else
+        alpha = sw * std::sinh(std::log(2.0) / 2 * std::max(p.fBandwidth, 0.01f) * w0 / sw);
+    const double a0 = 1 + alpha / a;
+    b.b0 = (1 + alpha * a) / a0;
+    b.b1 = -2 * cw / a0;
+    b.b2 = (1 - alpha * a) / a0;
+    b.a1 = -2 * cw / a0;
+    b.a2 = (1 - alpha / a) / a0;
+}
+
+void PeakEq::process(float* data, int64_t frames, int channels, int rate) {
+    for (Band& b : bands_) {
+        if (b.params.fCenter <= 0)
+            continue;
+        if (b.designedRate != rate)
+            design(b, rate);
+        if (b.b0 == 1 && b.b1 == 0 && b.b2 == 0 && b.a1 == 0 && b.a2 == 0)
+            continue;
+        if (int(b.z1.size()) != channels) {
+            b.z1.assign(size_t(channels), 0.0);
+            b.z2.assign(size_t(channels), 0.0);
+        }
+        for (int c = 0; c < channels; ++c) {
+            if (b.params.lChannel >= 0 && b.params.lChannel != c)
+                continue;
+            double z1 = b.z1[size_t(c)], z2 = b.z2[size_t(c)];
+            for (int64_t i = 0; i < frames; ++i) {
+                float& s = data[i * channels + c];
+                const double x = s;
+                const double y = b.b0 * x + z1;
+                z1 = b.b1 * x - b.a1 * y + z2;
+                z2 = b.b2 * x - b.a2 * y;
+                s = float(y);
+            }
+            b.z1[size_t(c)] = z1;
+            b.z2[size_t(c)] = z2;
+        }
+    }
+}
+
+namespace {
+
+std::mutex planMutex;
+
+fftwf_plan planFor(int n) {
+    static std::map<int, fftwf_plan> plans;
+    std::lock_guard lock(planMutex);
+    auto it = plans.find(n);
+    if (it != plans.end())
+        return it->second;
+    float* in = fftwf_alloc_real(size_t(n));
+    fftwf_complex* out = fftwf_alloc_complex(size_t(n / 2 + 1));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    fftwf_free(in);
+    fftwf_free(out);
+    plans[n] = plan;
+    return plan;
+}
+
+} // namespace
+
+void fftMagnitudes(const float* mono, int n, float* out) {
+    fftwf_plan plan = planFor(n);
+    float* in = fftwf_alloc_real(size_t(n));
+    fftwf_complex* spec = fftwf_alloc_complex(size_t(n / 2 + 1));
+    for (int i = 0; i < n; ++i)
+        in[i] = mono[i] * float(0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
+    fftwf_execute_dft_r2c(plan, in, spec);
+    // Hann window halves the amplitude; a real sine splits into two bins of half height.
+    const float scale = 4.0f / float(n);
+    for (int k = 0; k < n / 2; ++k)
+        out[k] = std::hypot(spec[k][0], spec[k][1]) * scale;
+    fftwf_free(in);
+    fftwf_free(spec);
+}
+
+uint32_t peakLevel(const float* data, int64_t frames, int channels) {
+    float peak[2] = {0, 0};
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < std::min(channels, 2); ++c)
+            peak[c] = std::max(peak[c], std::fabs(data[i * channels + c]));
+    if (channels == 1)
+        peak[1] = peak[0];
+    auto scaled = [](float v) { return uint32_t(std::lround(std::min(v, 1.0f) * 32768.0f)); };
+    return scaled(peak[0]) | (scaled(peak[1]) << 16);
+}
+
+} // namespace audio

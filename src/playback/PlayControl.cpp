@@ -1,0 +1,190 @@
+#include "playback/PlayControl.h"
+
+#include "app/IniFile.h"
+#include "app/globals.h"
+#include "playback/StreamOpen.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <cmath>
+
+PlayControl::PlayControl(ITitleList* list, QObject* parent) : QObject(parent), list_(list) {}
+
+PlayControl::~PlayControl() = default;
+
+void PlayControl::endSyncProc(HSYNC, DWORD channel, DWORD, void* user) {
+    // Runs on the mixing thread: only hand the news to the window's thread.
+    auto* self = static_cast<PlayControl*>(user);
+    QMetaObject::invokeMethod(
+        self, [self, channel] { self->onEndSync(channel); }, Qt::QueuedConnection);
+}
+
+void PlayControl::onEndSync(DWORD channel) {
+    // A title that was stopped or replaced meanwhile has nothing more to say.
+    if (channel != currentChannel() || BASS_ChannelIsActive(channel) == BASS_ACTIVE_PAUSED)
+        return;
+    advance();
+}
+
+bool PlayControl::f_PlayTitel() {
+    if (converting)
+        return false;
+    const int row = list_->selected();
+    if (row < 0 || row >= list_->count())
+        return false;
+    list_->select(row);
+    const QString path = f_verify(row, list_->folder(row), list_->fileName(row));
+    OpenHooks hooks;
+    if (onTitleOpened)
+        hooks.fillTagPanel = [this, row, path] { onTitleOpened(row, path); };
+    if (openTitle(path, hooks) != OpenResult::Opened) {
+        playingRow_ = -1;
+        return false;
+    }
+    setIniInt(section1, QStringLiteral("itemindex"), row);
+    playingRow_ = row;
+    const HSTREAM ch = currentChannel();
+    endSync_ = BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, &PlayControl::endSyncProc, this);
+    BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL,
+                             muted_ ? 0.f : float(volumePos_) / float(qMax(1, volumeMax_)));
+    BASS_ChannelPlay(ch, FALSE);
+    songLength_ = int(std::lround(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE))));
+
+    const QString ext = QLatin1Char('.') + QFileInfo(path).suffix().toLower();
+    emit statusChanged(1, SecToTime(songLength_, songLength_));
+    emit statusChanged(3, AudioCD ? QString() : typeText(ext));
+    if (AudioCD)
+        emit statusChanged(2, QStringLiteral("Audio CD"));
+    emit titleStarted(row, path, songLength_);
+    return true;
+}
+
+void PlayControl::play() {
+    if (converting)
+        return;
+    const HSTREAM ch = currentChannel();
+    if (ch && BASS_ChannelIsActive(ch) == BASS_ACTIVE_PAUSED) {
+        BASS_ChannelPlay(ch, FALSE);
+        emit pausedChanged(false);
+        return;
+    }
+    if (ch && BASS_ChannelIsActive(ch) == BASS_ACTIVE_PLAYING)
+        return;
+    f_PlayTitel();
+}
+
+void PlayControl::pause() {
+    if (converting)
+        return;
+    const HSTREAM ch = currentChannel();
+    if (!ch)
+        return;
+    if (BASS_ChannelIsActive(ch) == BASS_ACTIVE_PLAYING) {
+        BASS_ChannelPause(ch);
+        emit pausedChanged(true);
+    } else if (BASS_ChannelIsActive(ch) == BASS_ACTIVE_PAUSED) {
+        play();
+    }
+}
+
+void PlayControl::playPause() {
+    if (isPlaying())
+        pause();
+    else
+        play();
+}
+
+void PlayControl::stop() {
+    const HSTREAM ch = currentChannel();
+    if (ch) {
+        if (endSync_)
+            BASS_ChannelRemoveSync(ch, endSync_);
+        BASS_ChannelSetPosition(ch, 0, BASS_POS_BYTE);
+        BASS_ChannelStop(ch);
+        BASS_StreamFree(ch);
+        BASS_MusicFree(ch);
+    }
+    endSync_ = 0;
+    chan = 0;
+    if (curdrive >= 0 && curdrive < 10)
+        CDstream[curdrive] = 0;
+    playingRow_ = -1;
+    for (int p = 0; p < 4; ++p)
+        emit statusChanged(p, QString());
+    emit positionChanged(0, QString());
+    emit stopped();
+}
+
+void PlayControl::seekTo(int seconds) {
+    const HSTREAM ch = currentChannel();
+    if (!ch)
+        return;
+    BASS_ChannelSetPosition(ch, BASS_ChannelSeconds2Bytes(ch, qMax(0, seconds)), BASS_POS_BYTE);
+}
+
+void PlayControl::setVolume(int position, int maximum) {
+    volumePos_ = position;
+    volumeMax_ = qMax(1, maximum);
+    if (const HSTREAM ch = currentChannel(); ch && !muted_)
+        BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL, float(volumePos_) / float(volumeMax_));
+}
+
+void PlayControl::setMuted(bool m) {
+    muted_ = m;
+    if (const HSTREAM ch = currentChannel())
+        BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL,
+                                 m ? 0.f : float(volumePos_) / float(volumeMax_));
+}
+
+int PlayControl::positionSeconds() const {
+    const HSTREAM ch = currentChannel();
+    if (!ch)
+        return 0;
+    return int(std::lround(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE))));
+}
+
+bool PlayControl::isPlaying() const {
+    const HSTREAM ch = currentChannel();
+    return ch && BASS_ChannelIsActive(ch) == BASS_ACTIVE_PLAYING;
+}
+
+bool PlayControl::isPaused() const {
+    const HSTREAM ch = currentChannel();
+    return ch && BASS_ChannelIsActive(ch) == BASS_ACTIVE_PAUSED;
+}
+
+void PlayControl::tick() {
+    if (converting)
+        return;
+    const HSTREAM ch = currentChannel();
+    if (!ch || BASS_ChannelIsActive(ch) != BASS_ACTIVE_PLAYING) {
+        emit levelsChanged(0, 0);
+        return;
+    }
+    const DWORD level = BASS_ChannelGetLevel(ch);
+    if (level != 0xFFFFFFFF)
+        emit levelsChanged(int(level & 0xFFFF), int(level >> 16));
+    const double pos = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE));
+    const double len = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE));
+    if (!sliding_) {
+        const int s = int(std::lround(pos));
+        emit positionChanged(s, SecToTime(s, songLength_));
+    }
+    // The end sync normally reports the end; this catches a stream that stops short of it.
+    if (songLength_ > 0 && pos >= len - 0.2 && list_->count() > 0 &&
+        !list_->fileName(0).isEmpty())
+        advance();
+}
+
+void PlayControl::advance() {
+    const int n = list_->count();
+    const int current = playingRow_ >= 0 ? playingRow_ : list_->selected();
+    const AdvanceDecision d = nextTrack(n, current, options, f_fn_zufall);
+    if (!d.play) {
+        stop();
+        return;
+    }
+    list_->select(d.row);
+    f_PlayTitel();
+}

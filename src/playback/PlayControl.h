@@ -1,0 +1,80 @@
+// Play control without a window: plays the selected row, pause, stop, seek, volume and
+// mute, the work of the position timer, and the advance to the next title at the end.
+// The window shows what it reports and forwards the user's commands.
+#pragma once
+
+#include "audio/bass.h"
+#include "playback/PlayRules.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// The list as play control sees it: rows, the selected one, and their paths.
+class ITitleList {
+public:
+    virtual ~ITitleList() = default;
+    virtual int count() const = 0;
+    virtual int selected() const = 0;
+    virtual void select(int row) = 0; // select and centre
+    virtual QString folder(int row) const = 0; // with trailing "/"
+    virtual QString fileName(int row) const = 0;
+};
+
+class PlayControl : public QObject {
+    Q_OBJECT
+public:
+    explicit PlayControl(ITitleList* list, QObject* parent = nullptr);
+    ~PlayControl() override;
+
+    PlaybackOptions options;
+    bool converting = false;
+
+    // Opens and starts the selected row; false when nothing could be played.
+    bool f_PlayTitel();
+    void play();   // resume, or play the selected row
+    void pause();  // pause, or resume when paused
+    void stop();   // ac_pressStopExecute for playback
+    void playPause();
+    // Seeks to a position in seconds (the position bar's unit).
+    void seekTo(int seconds);
+    void setVolume(int position, int maximum);
+    void setMuted(bool muted);
+    bool muted() const { return muted_; }
+    void setSliding(bool sliding) { sliding_ = sliding; }
+
+    // The position timer's work: reports the position and runs the advance at the end.
+    void tick();
+
+    int songLength() const { return songLength_; }
+    int positionSeconds() const;
+    bool isPlaying() const;
+    bool isPaused() const;
+    int playingRow() const { return playingRow_; }
+
+    // Opening hooks: tag panel, equalizer, CD layer (all optional).
+    std::function<void(int row, const QString& path)> onTitleOpened;
+
+signals:
+    void titleStarted(int row, const QString& path, int lengthSeconds);
+    void positionChanged(int seconds, const QString& text);
+    void levelsChanged(int left, int right);
+    void stopped();
+    void pausedChanged(bool paused);
+    void statusChanged(int panel, const QString& text);
+
+private:
+    void advance();
+    void onEndSync(DWORD channel);
+    static void endSyncProc(HSYNC, DWORD, DWORD, void* user);
+
+    ITitleList* list_;
+    int songLength_ = 0;
+    int playingRow_ = -1;
+    int volumePos_ = 100;
+    int volumeMax_ = 100;
+    bool muted_ = false;
+    bool sliding_ = false;
+    HSYNC endSync_ = 0;
+};

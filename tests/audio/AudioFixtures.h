@@ -1,0 +1,214 @@
+// Audio fixtures for the layer's tests: one short file per playable type made with Debian's
+// encoders at test time, tiny MIDI and tracker-module files written here, and helpers that
+// decode through the layer and through the ffmpeg command line.
+#pragma once
+
+#include "audio/bass.h"
+#include "support/TestSupport.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <cstring>
+#include <vector>
+
+namespace fixtures {
+
+using testsupport::run;
+
+// A stereo chirp (different per channel), so that a misplaced sample cannot go unnoticed.
+inline bool makeSource(const QString& wav, double seconds, int rate = 44100) {
+    const QString expr =
+        QStringLiteral("aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(900-60*t)*t)"
+                       ":s=%1:d=%2")
+            .arg(rate)
+            .arg(seconds);
+    return run(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"), expr, wav})
+               .exitCode == 0;
+}
+
+inline bool ffmpegEncode(const QString& wav, const QString& out, const QStringList& codec) {
+    QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                        QStringLiteral("-y"),       QStringLiteral("-i"), wav};
+    args += codec;
+    args << out;
+    return run(QStringLiteral("ffmpeg"), args).exitCode == 0;
+}
+
+// A format-0 MIDI file: one note of 1 s at 120 bpm, track end at 1.5 s.
+inline QByteArray midiBytes() {
+    const unsigned char track[] = {0x00, 0x90, 60,   100,  0x81, 0x40, 0x80,
+                                   60,   0,    0x60, 0xff, 0x2f, 0x00};
+    QByteArray d("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
+    d += QByteArray("MTrk", 4);
+    const int n = int(sizeof track);
+    d += char(0);
+    d += char(0);
+    d += char(0);
+    d += char(n);
+    d += QByteArray(reinterpret_cast<const char*>(track), n);
+    return d;
+}
+
+// A 4-channel module with one looping square-wave sample played for one pattern.
+inline QByteArray modBytes() {
+    QByteArray d(20, '\0');
+    d.replace(0, 4, "test");
+    for (int s = 0; s < 31; ++s) {
+        QByteArray rec(30, '\0');
+        if (s == 0) {
+            rec[22] = 0;
+            rec[23] = 32; // length in words
+            rec[25] = 64; // volume
+            rec[26] = 0;
+            rec[27] = 0;
+            rec[28] = 0;
+            rec[29] = 32; // loop length in words
+        }
+        d += rec;
+    }
+    d += char(1); // song length
+    d += char(127);
+    QByteArray order(128, '\0');
+    d += order;
+    d += QByteArray("M.K.", 4);
+    QByteArray pattern(64 * 4 * 4, '\0');
+    pattern[0] = 0x01;
+    pattern[1] = char(0xAC);
+    pattern[2] = 0x10;
+    d += pattern;
+    for (int i = 0; i < 64; ++i)
+        d += char(i < 32 ? 64 : -64);
+    return d;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Fixture {
+    QString type; // extension without dot
+    QString path;
+    bool exactSeek; // decoding after a seek equals the full decode bit for bit
+};
+
+// Makes the fixture files in `dir`; types whose encoder is missing are left out.
+inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
+    std::vector<Fixture> out;
+    const QString wav = dir + QStringLiteral("/src.wav");
+    if (!makeSource(wav, seconds))
+        return out;
+    auto p = [&](const QString& name) { return dir + QLatin1Char('/') + name; };
+    out.push_back({QStringLiteral("wav"), wav, true});
+    if (run(QStringLiteral("lame"),
+            {QStringLiteral("--quiet"), QStringLiteral("-V2"), wav, p(QStringLiteral("a.mp3"))})
+            .exitCode == 0)
+        out.push_back({QStringLiteral("mp3"), p(QStringLiteral("a.mp3")), true});
+    if (run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), wav,
+                                     QStringLiteral("-o"), p(QStringLiteral("a.flac"))})
+            .exitCode == 0)
+        out.push_back({QStringLiteral("flac"), p(QStringLiteral("a.flac")), true});
+    if (run(QStringLiteral("oggenc"),
+            {QStringLiteral("-Q"), wav, QStringLiteral("-o"), p(QStringLiteral("a.ogg"))})
+            .exitCode == 0)
+        out.push_back({QStringLiteral("ogg"), p(QStringLiteral("a.ogg")), true});
+    if (run(QStringLiteral("opusenc"),
+            {QStringLiteral("--quiet"), wav, p(QStringLiteral("a.opus"))})
+            .exitCode == 0) {
+        out.push_back({QStringLiteral("opus"), p(QStringLiteral("a.opus")), true});
+        QFile::copy(p(QStringLiteral("a.opus")), p(QStringLiteral("opus-in.ogg")));
+        out.push_back({QStringLiteral("ogg-opus"), p(QStringLiteral("opus-in.ogg")), true});
+    }
+    if (run(QStringLiteral("mpcenc"), {QStringLiteral("--silent"), wav, p(QStringLiteral("a.mpc"))})
+            .exitCode == 0)
+        out.push_back({QStringLiteral("mpc"), p(QStringLiteral("a.mpc")), true});
+    // AAC without noise substitution: its bands are filled from the decoder's random
+    // generator, which no seek can reproduce bit for bit.
+    const struct {
+        const char* type;
+        const char* file;
+        QStringList codec;
+    } viaFfmpeg[] = {
+        {"mp3-cbr",
+         "cbr.mp3",
+         {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+          QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0")}},
+        {"wma", "a.wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2")}},
+        {"aac",
+         "a.aac",
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
+          QStringLiteral("0")}},
+        {"m4a",
+         "a.m4a",
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
+          QStringLiteral("0")}},
+        {"mp4",
+         "a.mp4",
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
+          QStringLiteral("0")}},
+        {"alac",
+         "a.alac",
+         {QStringLiteral("-c:a"), QStringLiteral("alac"), QStringLiteral("-f"),
+          QStringLiteral("ipod")}},
+        {"flv",
+         "a.flv",
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
+          QStringLiteral("0")}},
+        {"dts",
+         "a.dts",
+         {QStringLiteral("-c:a"), QStringLiteral("dca"), QStringLiteral("-strict"),
+          QStringLiteral("-2")}},
+        {"wmv",
+         "a.wmv",
+         {QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-f"),
+          QStringLiteral("asf")}},
+        {"mov",
+         "a.mov",
+         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
+          QStringLiteral("0")}},
+        {"ac3", "a.ac3", {QStringLiteral("-c:a"), QStringLiteral("ac3")}},
+        {"tta", "a.tta", {QStringLiteral("-c:a"), QStringLiteral("tta")}},
+    };
+    for (const auto& f : viaFfmpeg)
+        if (ffmpegEncode(wav, p(QLatin1String(f.file)), f.codec))
+            out.push_back({QLatin1String(f.type), p(QLatin1String(f.file)), true});
+    if (writeFile(p(QStringLiteral("a.mod")), modBytes()))
+        out.push_back({QStringLiteral("mod"), p(QStringLiteral("a.mod")), true});
+    return out;
+}
+
+// Reads a decoding channel to its end as float frames.
+inline std::vector<float> readAll(DWORD h, size_t limitSamples = size_t(-1)) {
+    std::vector<float> all;
+    std::vector<float> buf(16384);
+    while (all.size() < limitSamples) {
+        const DWORD got =
+            BASS_ChannelGetData(h, buf.data(), DWORD(buf.size() * 4) | BASS_DATA_FLOAT);
+        if (got == DWORD(-1) || got == 0)
+            break;
+        all.insert(all.end(), buf.begin(), buf.begin() + got / 4);
+    }
+    if (all.size() > limitSamples)
+        all.resize(limitSamples);
+    return all;
+}
+
+// What the ffmpeg command line decodes from the file, as interleaved float.
+inline std::vector<float> ffmpegDecode(const QString& path) {
+    const auto r = run(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                        QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("f32le"),
+                        QStringLiteral("-")});
+    std::vector<float> out(size_t(r.out.size()) / 4);
+    std::memcpy(out.data(), r.out.constData(), out.size() * 4);
+    return out;
+}
+
+} // namespace fixtures
