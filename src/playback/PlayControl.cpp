@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
-
 #include <cmath>
 
 PlayControl::PlayControl(ITitleList* list, QObject* parent) : QObject(parent), list_(list) {}
@@ -49,7 +48,8 @@ bool PlayControl::f_PlayTitel() {
     BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL,
                              muted_ ? 0.f : float(volumePos_) / float(qMax(1, volumeMax_)));
     BASS_ChannelPlay(ch, FALSE);
-    songLength_ = int(std::lround(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE))));
+    songLength_ =
+        int(std::lround(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE))));
 
     const QString ext = QLatin1Char('.') + QFileInfo(path).suffix().toLower();
     emit statusChanged(1, SecToTime(songLength_, songLength_));
@@ -141,7 +141,8 @@ int PlayControl::positionSeconds() const {
     const HSTREAM ch = currentChannel();
     if (!ch)
         return 0;
-    return int(std::lround(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE))));
+    return int(
+        std::lround(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE))));
 }
 
 bool PlayControl::isPlaying() const {
@@ -172,8 +173,7 @@ void PlayControl::tick() {
         emit positionChanged(s, SecToTime(s, songLength_));
     }
     // The end sync normally reports the end; this catches a stream that stops short of it.
-    if (songLength_ > 0 && pos >= len - 0.2 && list_->count() > 0 &&
-        !list_->fileName(0).isEmpty())
+    if (songLength_ > 0 && pos >= len - 0.2 && list_->count() > 0 && !list_->fileName(0).isEmpty())
         advance();
 }
 

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <functional>
 
 // The list as play control sees it: rows, the selected one, and their paths.
@@ -17,7 +16,7 @@ public:
     virtual ~ITitleList() = default;
     virtual int count() const = 0;
     virtual int selected() const = 0;
-    virtual void select(int row) = 0; // select and centre
+    virtual void select(int row) = 0;          // select and centre
     virtual QString folder(int row) const = 0; // with trailing "/"
     virtual QString fileName(int row) const = 0;
 };
@@ -33,9 +32,9 @@ public:
 
     // Opens and starts the selected row; false when nothing could be played.
     bool f_PlayTitel();
-    void play();   // resume, or play the selected row
-    void pause();  // pause, or resume when paused
-    void stop();   // ac_pressStopExecute for playback
+    void play();  // resume, or play the selected row
+    void pause(); // pause, or resume when paused
+    void stop();  // ac_pressStopExecute for playback
     void playPause();
     // Seeks to a position in seconds (the position bar's unit).
     void seekTo(int seconds);

@@ -1,0 +1,107 @@
+#include "playback/PlayControl.h"
+#include "playback/StreamOpen.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeList : public ITitleList {
+public:
+    QStringList files;
+    int sel = 0;
+    int count() const override { return int(files.size()); }
+    int selected() const override { return sel; }
+    void select(int row) override { sel = row; }
+    QString folder(int row) const override {
+        return files[row].left(files[row].lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    QString fileName(int row) const override {
+        return files[row].mid(files[row].lastIndexOf(QLatin1Char('/')) + 1);
+    }
+};
+
+class PlayControlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "playcontrol_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QCoreApplication(argc, argv);
+        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr)) << "the No sound device must start";
+    }
+    static void TearDownTestSuite() { BASS_Free(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(home_.ok());
+        setMessageSink([](const QString&, const QString&, MessageIcon) {});
+        for (int i = 0; i < 3; ++i) {
+            const QString f = home_.path() + QStringLiteral("t%1.mp3").arg(i);
+            ASSERT_TRUE(testsupport::makeTone(f, 0.4, 440 + 100 * i));
+            list_.files << f;
+        }
+    }
+
+    // Runs the event loop until `done` or the time is up.
+    static bool runUntil(const std::function<bool()>& done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    static QCoreApplication* app_;
+    testsupport::ScratchHome home_;
+    FakeList list_;
+};
+
+QCoreApplication* PlayControlTest::app_ = nullptr;
+
+} // namespace
+
+TEST_F(PlayControlTest, PlaysDownTheListAndWrapsWithRepeat) {
+    PlayControl pc(&list_);
+    pc.options = PlaybackOptions{false, true, false, true};
+    QList<int> order;
+    QObject::connect(&pc, &PlayControl::titleStarted,
+                     [&](int row, const QString&, int) { order << row; });
+    list_.sel = 0;
+    ASSERT_TRUE(pc.f_PlayTitel());
+    ASSERT_TRUE(runUntil([&] { return order.size() >= 4; }, 8000));
+    EXPECT_EQ(order.mid(0, 4), (QList<int>{0, 1, 2, 0}));
+    pc.stop();
+}
+
+TEST_F(PlayControlTest, StopsAfterTheLastRowWithoutRepeat) {
+    PlayControl pc(&list_);
+    pc.options = PlaybackOptions{false, true, false, false};
+    QList<int> order;
+    bool stopped = false;
+    QObject::connect(&pc, &PlayControl::titleStarted,
+                     [&](int row, const QString&, int) { order << row; });
+    QObject::connect(&pc, &PlayControl::stopped, [&] { stopped = true; });
+    list_.sel = 1;
+    ASSERT_TRUE(pc.f_PlayTitel());
+    ASSERT_TRUE(runUntil([&] { return stopped; }, 8000));
+    EXPECT_EQ(order, (QList<int>{1, 2}));
+    EXPECT_EQ(chan, 0u);
+}
+
+TEST_F(PlayControlTest, PauseHoldsThePosition) {
+    PlayControl pc(&list_);
+    ASSERT_TRUE(pc.f_PlayTitel());
+    runUntil([] { return false; }, 150);
+    pc.pause();
+    EXPECT_TRUE(pc.isPaused());
+    const QWORD at = BASS_ChannelGetPosition(chan, BASS_POS_BYTE);
+    runUntil([] { return false; }, 150);
+    EXPECT_EQ(BASS_ChannelGetPosition(chan, BASS_POS_BYTE), at);
+    pc.play();
+    EXPECT_TRUE(pc.isPlaying());
+    pc.stop();
+    EXPECT_FALSE(pc.isPlaying());
+}
