@@ -1,0 +1,125 @@
+#include "conversion/ConvertCommand.h"
+
+#include "app/IniFile.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+
+#include <QFileInfo>
+
+ConvertSettings ConvertSettings::read(const QString& outputRate) {
+    ConvertSettings s;
+    s.sampRate = iniString(section1, QStringLiteral("sampRate"), outputRate).trimmed();
+    // An empty saved rate would make every title fail; it means "not chosen".
+    if (s.sampRate.isEmpty())
+        s.sampRate = outputRate;
+    s.vbrMp3 = iniInt(section1, QStringLiteral("i_vbr_MP3_Enabled"), 0);
+    s.mp3Bitrate = iniString(section1, QStringLiteral("MP3-bitrate"), QStringLiteral("192"));
+    s.vbrOgg = iniInt(section1, QStringLiteral("i_vbr_OGG_Enabled"), 0);
+    s.oggQualityIndex = iniInt(section1, QStringLiteral("vbrQuality_OGG_Index"), 10);
+    s.oggBitrate = iniString(section1, QStringLiteral("OGG-bitrate"), QStringLiteral("128"));
+    return s;
+}
+
+const QStringList& convertTargets() {
+    static const QStringList t = {QStringLiteral(".wav"), QStringLiteral(".flac"),
+                                  QStringLiteral(".ogg"), QStringLiteral(".mp3"),
+                                  QStringLiteral(".wma")};
+    return t;
+}
+
+QString normaliseTarget(const QString& format) {
+    QString t = format.trimmed().toLower();
+    if (!t.startsWith(QLatin1Char('.')))
+        t.prepend(QLatin1Char('.'));
+    return convertTargets().contains(t) ? t : QString();
+}
+
+QStringList ffmpegArguments(const QString& target, const QString& source,
+                            const QString& destination, const ConvertSettings& s) {
+    const QString t = target.toLower();
+    QStringList a = {QStringLiteral("-y"), QStringLiteral("-i"), source};
+    if (t == QLatin1String(".mp3")) {
+        a << QStringLiteral("-ar") << s.sampRate << QStringLiteral("-codec:a")
+          << QStringLiteral("libmp3lame");
+        if (s.vbrMp3 == 1)
+            a << QStringLiteral("-q:a") << QStringLiteral("0");
+        else
+            a << QStringLiteral("-b:a") << s.mp3Bitrate + QLatin1Char('k');
+        a << QStringLiteral("-map_metadata") << QStringLiteral("0")
+          << QStringLiteral("-id3v2_version") << QStringLiteral("3")
+          << QStringLiteral("-write_id3v1") << QStringLiteral("1");
+    } else if (t == QLatin1String(".ogg")) {
+        a << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("libvorbis");
+        if (s.vbrOgg == 1)
+            a << QStringLiteral("-q:a") << QString::number(s.oggQualityIndex - 1);
+        else
+            a << QStringLiteral("-b:a") << s.oggBitrate + QLatin1Char('k');
+        a << QStringLiteral("-ar") << s.sampRate << QStringLiteral("-map_metadata")
+          << QStringLiteral("0");
+    } else if (t == QLatin1String(".flac")) {
+        a << QStringLiteral("-c:a") << QStringLiteral("flac") << QStringLiteral("-map_metadata")
+          << QStringLiteral("0");
+    } else if (t == QLatin1String(".wav")) {
+        a << QStringLiteral("-acodec") << QStringLiteral("pcm_s16le") << QStringLiteral("-ar")
+          << s.sampRate << QStringLiteral("-map_metadata") << QStringLiteral("0");
+    } else if (t == QLatin1String(".wma")) {
+        a << QStringLiteral("-c:a") << QStringLiteral("wmav2") << QStringLiteral("-b:a")
+          << QStringLiteral("256k") << QStringLiteral("-ar") << s.sampRate
+          << QStringLiteral("-map_metadata") << QStringLiteral("0");
+    } else {
+        return {};
+    }
+    a << destination;
+    return a;
+}
+
+QString fileExtension(const QString& fileName) {
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || fileName.indexOf(QLatin1Char('/'), dot) >= 0)
+        return QString();
+    return fileName.mid(dot);
+}
+
+QString convertTargetName(const QString& fileName, const QString& target) {
+    const QString ext = fileExtension(fileName);
+    if (ext.isEmpty())
+        return fileName + target;
+    QString name = fileName;
+    name.replace(ext, target, Qt::CaseSensitive);
+    return name;
+}
+
+bool isConvertibleSource(const QString& fileName) {
+    const QString ext = fileExtension(fileName);
+    return !ext.isEmpty() && dattyp().contains(ext, Qt::CaseInsensitive);
+}
+
+bool needsConfirmation(const QString& sourceExtLower, const QString& target) {
+    return (sourceExtLower != QLatin1String(".wav") && target == QLatin1String(".flac")) ||
+           sourceExtLower == target;
+}
+
+QString confirmationQuestion(const QString& sourceExtLower, const QString& target) {
+    const QString from = sourceExtLower.mid(1);
+    const QString to = target.mid(1);
+    if (Language == 2)
+        return QStringLiteral("do you really want to convert ") + from + QStringLiteral(" to ") +
+               to + QStringLiteral("?");
+    return QStringLiteral("Soll wirklich ") + from + QStringLiteral(" in ") + to +
+           QStringLiteral(" konvertiert werden?");
+}
+
+QString switchQuestion(const QString& destination) {
+    const QFileInfo fi(destination);
+    const QString name = fi.fileName();
+    const QString folder = withTrailingSlash(fi.path());
+    // A line break as the desktop's message boxes show one.
+    const QString cr = QStringLiteral("\n");
+    if (Language == 2)
+        return QStringLiteral("The filename is: ") + cr + cr + name + cr +
+               QStringLiteral(" and is located in ") + cr + folder + cr + cr +
+               QStringLiteral("Should I switch there?");
+    return QStringLiteral("Die Datei heißt: ") + cr + cr + name + cr +
+           QStringLiteral(" und befindet sich in") + cr + folder + cr + cr +
+           QStringLiteral("Soll ich dorthin wechseln?");
+}

@@ -1,0 +1,59 @@
+#include "conversion/ExternalTools.h"
+
+#include "app/ProcessRunner.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+
+#include <QFileInfo>
+
+QString lamePath() {
+    return AppPath + QStringLiteral("bin/lame");
+}
+
+QString vorbisEncodePath() {
+    return AppPath + QStringLiteral("bin/oggenc2");
+}
+
+QString flacPath() {
+    return AppPath + QStringLiteral("bin/flac");
+}
+
+bool f_lameOK() {
+    return QFileInfo::exists(lamePath());
+}
+
+bool f_vorbisEncodeOK() {
+    return QFileInfo::exists(vorbisEncodePath());
+}
+
+bool f_flacOK() {
+    return QFileInfo::exists(flacPath());
+}
+
+bool ffmpegFolderOK() {
+    return !ffmpegpath.isEmpty() && QFileInfo(ffmpegpath).isDir();
+}
+
+QString ffmpegMissingMessage() {
+    if (Language == 2)
+        return QStringLiteral("can't find ") + ffmpegpath;
+    return QStringLiteral("kann ") + ffmpegpath + QStringLiteral(" nicht finden");
+}
+
+FfmpegVersion ffmpegVersion() {
+    FfmpegVersion v;
+    if (!QFileInfo::exists(prgffmpeg)) {
+        v.text = Language == 2
+                     ? QStringLiteral("can't find ") + prgffmpeg
+                     : QStringLiteral("kann ") + prgffmpeg + QStringLiteral(" nicht finden");
+        return v;
+    }
+    QByteArray out;
+    try {
+        v.ok = RunWaitAndCaptureOutput(prgffmpeg, {QStringLiteral("-version")}, &out) == 0;
+        v.text = QString::fromUtf8(out);
+    } catch (const ProcessError& e) {
+        v.text = QString::fromStdString(e.what());
+    }
+    return v;
+}

@@ -1,0 +1,208 @@
+#include "conversion/FileConverter.h"
+
+#include "app/ProcessRunner.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+#include "conversion/ConvertCommand.h"
+#include "conversion/ExternalTools.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+bool english() {
+    return Language == 2;
+}
+
+QString cannotWriteMessage(const QString& folder) {
+    return english() ? QStringLiteral("can't write to ") + folder
+                     : QStringLiteral("kann nicht in ") + folder + QStringLiteral(" schreiben");
+}
+
+QString sourceMissingMessage(const QString& source) {
+    return english() ? QStringLiteral("can't find ") + source
+                     : QStringLiteral("kann ") + source + QStringLiteral(" nicht finden");
+}
+
+QString sameFileMessage(const QString& source) {
+    return english() ? QStringLiteral("source and target are the same file: ") + source
+                     : QStringLiteral("Quelle und Ziel sind dieselbe Datei: ") + source;
+}
+
+QString failedMessage(const QString& source) {
+    return english()
+               ? QStringLiteral("ffmpeg could not convert ") + source
+               : QStringLiteral("ffmpeg konnte ") + source + QStringLiteral(" nicht konvertieren");
+}
+
+void processPendingEvents() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fb(b);
+    if (!fb.exists())
+        return false;
+    return QFileInfo(a).canonicalFilePath() == fb.canonicalFilePath();
+}
+
+// Replaces dest with the finished file in one step, so the name only ever holds either the
+// old file or the complete new one.
+bool replaceWith(const QString& finished, const QString& dest) {
+    return std::rename(QFile::encodeName(finished).constData(),
+                       QFile::encodeName(dest).constData()) == 0;
+}
+
+} // namespace
+
+void FileConverter::setRunning(bool on) {
+    if (ui.runningChanged)
+        ui.runningChanged(on);
+}
+
+bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
+    const QString target = output_ext.toLower();
+    if (rows.count() == 0)
+        return false;
+    if (!ffmpegFolderOK()) {
+        if (ui.inform)
+            ui.inform(ffmpegMissingMessage());
+        return false;
+    }
+    int firstRow = -1;
+    for (int i = 0; i < rows.count() && firstRow < 0; ++i)
+        if (rows.checked(i))
+            firstRow = i;
+    if (firstRow < 0) {
+        setRunning(false);
+        if (ui.inform)
+            ui.inform(tx(150));
+        return false;
+    }
+
+    setRunning(true);
+    converting_ = true;
+    convert_abbrechen_ = false;
+    written_.clear();
+
+    for (int row = firstRow; row < rows.count(); ++row) {
+        if (!rows.checked(row))
+            continue;
+        const QString name = rows.name(row).trimmed();
+        const QString folder = rows.folder(row).trimmed();
+        const QString ext = fileExtension(name).toLower();
+
+        if (needsConfirmation(ext, target) &&
+            !(ui.confirm && ui.confirm(confirmationQuestion(ext, target)))) {
+            rows.setChecked(row, false);
+            if (ui.titleDone)
+                ui.titleDone({row, folder + name, QString(), ConvertOutcome::Declined, QString()});
+            continue;
+        }
+
+        bool keepTicked = false;
+        if (isConvertibleSource(name)) {
+            const ConvertOutcome out = convertOne(row, folder, name, target);
+            if (out.status == ConvertOutcome::Converted) {
+                rows.setChecked(row, false);
+                if (ui.titleDone)
+                    ui.titleDone(out);
+                if (ui.askSwitch && ui.askSwitch(switchQuestion(out.target)) && ui.switchToFile)
+                    ui.switchToFile(out.target);
+            } else {
+                // A title that failed stays ticked, so the list shows what is left to do.
+                keepTicked = true;
+                if (ui.titleDone)
+                    ui.titleDone(out);
+                if (ui.inform)
+                    ui.inform(out.message);
+            }
+        } else if (ui.titleDone) {
+            ui.titleDone({row, folder + name, QString(), ConvertOutcome::Skipped, QString()});
+        }
+
+        if (convert_abbrechen_)
+            break;
+        if (!keepTicked)
+            rows.setChecked(row, false);
+    }
+
+    processPendingEvents();
+    QString text;
+    if (convert_abbrechen_)
+        text = english() ? QStringLiteral("Process was canceled")
+                         : QStringLiteral("Vorgang wurde abgebrochen");
+    else
+        text = english() ? QStringLiteral("- done -") : QStringLiteral("- fertig -");
+    if (ui.finished)
+        ui.finished(firstRow, text);
+    converting_ = false;
+    setRunning(false);
+    return true;
+}
+
+QString FileConverter::freeTargetPath(const QString& folder, const QString& name,
+                                      const QString& target) const {
+    const QString path = folder + name;
+    if (!written_.contains(path))
+        return path;
+    const QString base = name.chopped(target.size());
+    for (int n = 2;; ++n) {
+        const QString p = folder + base + QStringLiteral(" (%1)").arg(n) + target;
+        if (!written_.contains(p) && !QFileInfo::exists(p))
+            return p;
+    }
+}
+
+ConvertOutcome FileConverter::convertOne(int row, const QString& folder, const QString& name,
+                                         const QString& target) {
+    ConvertOutcome out;
+    out.row = row;
+    out.source = folder + name;
+    const QString destFolder = withTrailingSlash(ConvertDirectory);
+
+    if (ui.showProgress)
+        ui.showProgress(QStringLiteral("Position ") + QString::number(row + 1),
+                        destFolder + target);
+    processPendingEvents();
+
+    const auto finish = [this, &out](ConvertOutcome::Status status, const QString& message) {
+        out.status = status;
+        out.message = message;
+        if (ui.closeProgress)
+            ui.closeProgress();
+        return out;
+    };
+
+    out.target = freeTargetPath(destFolder, convertTargetName(name, target), target);
+    if (!QFileInfo(out.source).isFile())
+        return finish(ConvertOutcome::Failed, sourceMissingMessage(out.source));
+    QDir().mkpath(destFolder);
+    const QFileInfo folderInfo(destFolder);
+    if (!folderInfo.isDir() || !folderInfo.isWritable())
+        return finish(ConvertOutcome::Failed, cannotWriteMessage(destFolder));
+    if (sameFile(out.source, out.target))
+        return finish(ConvertOutcome::Failed, sameFileMessage(out.source));
+
+    // ffmpeg writes beside the target under a hidden name that keeps the target's extension
+    // (it picks the format by it); only a complete file takes the target's name.
+    const QString part =
+        destFolder +
+        QStringLiteral(".vaskelo-part-%1-%2").arg(qint64(::getpid())).arg(++partCounter_) + target;
+    const QStringList args =
+        ffmpegArguments(target, out.source, part, ConvertSettings::read(outputRate));
+    const bool ran = StartAndWait(prgffmpeg, args, 0);
+    if (!ran || QFileInfo(part).size() <= 0 || !replaceWith(part, out.target)) {
+        QFile::remove(part);
+        return finish(ConvertOutcome::Failed, failedMessage(out.source));
+    }
+    written_.insert(out.target);
+    tagTransfer(out.source, out.target);
+    return finish(ConvertOutcome::Converted, QString());
+}
