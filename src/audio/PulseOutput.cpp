@@ -93,12 +93,12 @@ std::vector<DeviceEntry> pulseDevices() {
     } else {
         q.failed = true;
     }
+    const bool found = q.done && !q.failed;
+    pa_context_set_state_callback(ctx, nullptr, nullptr);
     pa_context_disconnect(ctx);
     pa_context_unref(ctx);
     pa_mainloop_free(loop);
-    if (q.failed || !q.done)
-        return {};
-    return q.sinks;
+    return found ? q.sinks : std::vector<DeviceEntry>{};
 }
 
 std::unique_ptr<Output> makePulseOutput(int rate, const std::string& sink) {

@@ -1,0 +1,230 @@
+// Playing in real time: the "No sound" device keeps time, syncs run on the mixing thread,
+// pause and stop hold the position, and a private PulseAudio daemon with a null sink receives
+// what is played (skipped when the daemon cannot start).
+#include "AudioFixtures.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct EndInfo {
+    std::atomic<bool> fired{false};
+    std::atomic<bool> onOtherThread{false};
+    std::thread::id caller;
+    clock_type::time_point when;
+};
+
+void onEnd(HSYNC, DWORD, DWORD, void* user) {
+    auto* e = static_cast<EndInfo*>(user);
+    e->when = clock_type::now();
+    e->onOtherThread = std::this_thread::get_id() != e->caller;
+    e->fired = true;
+}
+
+class Output : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        tone_ = dir_->path() + QStringLiteral("/tone.wav");
+        testsupport::makeTone(tone_, 2.0, 1000, 44100, 2);
+    }
+    static void TearDownTestSuite() { delete dir_; }
+    void TearDown() override { BASS_Free(); }
+
+    // The way playback opens a title: decoding stream under a looping-free tempo stream.
+    static DWORD openPlayable(float tempoPercent = 0) {
+        const QByteArray name = tone_.toUtf8();
+        const DWORD src = BASS_StreamCreateFile(FALSE, name.constData(), 0, 0,
+                                                BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+        const DWORD t = BASS_FX_TempoCreate(src, BASS_FX_FREESOURCE);
+        BASS_ChannelSetAttribute(t, BASS_ATTRIB_TEMPO, tempoPercent);
+        return t;
+    }
+    static double playToEnd(DWORD h, EndInfo& end) {
+        end.caller = std::this_thread::get_id();
+        BASS_ChannelSetSync(h, BASS_SYNC_END, 0, onEnd, &end);
+        const auto start = clock_type::now();
+        EXPECT_TRUE(BASS_ChannelPlay(h, FALSE));
+        while (BASS_ChannelIsActive(h) == BASS_ACTIVE_PLAYING &&
+               clock_type::now() - start < std::chrono::seconds(6))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::chrono::duration<double>(clock_type::now() - start).count();
+    }
+    static inline QTemporaryDir* dir_ = nullptr;
+    static inline QString tone_;
+};
+
+TEST_F(Output, NoSoundPlaysInRealTimeAndEndsOnTheMixingThread) {
+    ASSERT_TRUE(BASS_Init(0, 48000, 0, nullptr, nullptr));
+    BASS_DEVICEINFO info{};
+    ASSERT_TRUE(BASS_GetDeviceInfo(0, &info));
+    EXPECT_STREQ(info.name, "No sound");
+    const DWORD h = openPlayable();
+    ASSERT_NE(h, 0u);
+    EndInfo end;
+    const double seconds = playToEnd(h, end);
+    EXPECT_NEAR(seconds, 2.0, 0.1);
+    EXPECT_TRUE(end.fired);
+    EXPECT_TRUE(end.onOtherThread);
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+}
+
+TEST_F(Output, TempoPlus50PercentPlaysAThirdShorter) {
+    ASSERT_TRUE(BASS_Init(0, 48000, 0, nullptr, nullptr));
+    const DWORD h = openPlayable(50);
+    EndInfo end;
+    EXPECT_NEAR(playToEnd(h, end), 2.0 / 1.5, 0.1);
+}
+
+TEST_F(Output, PauseHoldsThePositionAndLevelsFollowPlay) {
+    ASSERT_TRUE(BASS_Init(0, 48000, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_StreamCreateFile(FALSE, "nothing.wav", 0, 0, 0), 0u);
+    const DWORD h = openPlayable();
+    BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOL, 0.5f);
+    ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(BASS_ChannelGetLevel(h) & 0xffff, 2000u);
+    std::vector<float> fft(1024);
+    EXPECT_NE(BASS_ChannelGetData(h, fft.data(), BASS_DATA_FFT2048), DWORD(-1));
+    ASSERT_TRUE(BASS_ChannelPause(h));
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_PAUSED);
+    const QWORD pos = BASS_ChannelGetPosition(h, BASS_POS_BYTE);
+    EXPECT_GT(BASS_ChannelBytes2Seconds(h, pos), 0.15);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), pos);
+    EXPECT_EQ(BASS_ChannelGetLevel(h), 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+    ASSERT_TRUE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 1.9), BASS_POS_BYTE));
+    EndInfo end;
+    EXPECT_LT(playToEnd(h, end), 0.4);
+    ASSERT_TRUE(BASS_ChannelStop(h));
+    EXPECT_TRUE(BASS_StreamFree(h));
+}
+
+// ---- PulseAudio ----
+
+class PrivatePulse {
+public:
+    PrivatePulse() {
+        if (!testsupport::haveProgram(QStringLiteral("pulseaudio")))
+            return;
+        const QString d = dir_.path();
+        for (const char* sub : {"/home", "/runtime", "/state"})
+            QDir().mkpath(d + QLatin1String(sub));
+        QFile::setPermissions(d + QStringLiteral("/runtime"), QFileDevice::ReadOwner |
+                                                                  QFileDevice::WriteOwner |
+                                                                  QFileDevice::ExeOwner);
+        const QString conf = d + QStringLiteral("/default.pa");
+        fixtures::writeFile(
+            conf, QStringLiteral(
+                      "load-module module-null-sink sink_name=vsink rate=44100 channels=2\n"
+                      "load-module module-native-protocol-unix auth-anonymous=1 socket=%1/native\n"
+                      "set-default-sink vsink\n")
+                      .arg(d)
+                      .toUtf8());
+        qputenv("HOME", (d + QStringLiteral("/home")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", (d + QStringLiteral("/runtime")).toUtf8());
+        qputenv("PULSE_RUNTIME_PATH", (d + QStringLiteral("/runtime")).toUtf8());
+        qputenv("PULSE_STATE_PATH", (d + QStringLiteral("/state")).toUtf8());
+        qputenv("PULSE_SERVER", (QStringLiteral("unix:") + d + QStringLiteral("/native")).toUtf8());
+        const auto r = testsupport::run(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-F"), conf,
+             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=yes")},
+            15000);
+        if (r.exitCode != 0)
+            return;
+        for (int i = 0; i < 100 && !QFileInfo::exists(d + QStringLiteral("/native")); ++i)
+            QThread::msleep(50);
+        QFile pidFile(d + QStringLiteral("/runtime/pid"));
+        if (pidFile.open(QIODevice::ReadOnly))
+            pid_ = pidFile.readAll().trimmed().toInt();
+        ok_ = QFileInfo::exists(d + QStringLiteral("/native"));
+    }
+    ~PrivatePulse() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            for (int i = 0; i < 100 && ::kill(pid_, 0) == 0; ++i)
+                QThread::msleep(50);
+        }
+        qunsetenv("PULSE_SERVER");
+    }
+    bool ok() const { return ok_; }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = false;
+    int pid_ = 0;
+};
+
+TEST_F(Output, PulseNullSinkReceivesTheSine) {
+    PrivatePulse pulse;
+    if (!pulse.ok())
+        GTEST_SKIP() << "a private PulseAudio daemon could not be started";
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_GetDevice(), 1u);
+    BASS_DEVICEINFO info{};
+    ASSERT_TRUE(BASS_GetDeviceInfo(2, &info)) << "the null sink is listed";
+    EXPECT_STREQ(info.driver, "vsink");
+
+    // Capture the monitor with parec while the tone plays.
+    QProcess rec;
+    const QString raw = pulse.path() + QStringLiteral("/cap.raw");
+    rec.setStandardOutputFile(raw);
+    rec.start(QStringLiteral("parec"),
+              {QStringLiteral("-d"), QStringLiteral("vsink.monitor"),
+               QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+               QStringLiteral("--channels=1"), QStringLiteral("--raw")});
+    if (!rec.waitForStarted())
+        GTEST_SKIP() << "parec is not available";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const DWORD h = openPlayable();
+    EndInfo end;
+    // The null sink's pace depends on the daemon's scheduling; "No sound" is the timing test.
+    playToEnd(h, end);
+    EXPECT_TRUE(end.fired);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rec.terminate();
+    rec.waitForFinished(3000);
+
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
+    const size_t n = size_t(bytes.size()) / 2;
+    ASSERT_GT(n, size_t(44100)) << "at least a second captured";
+    // Loudest stretch, then count zero crossings over one second there.
+    size_t best = 0;
+    double bestEnergy = -1;
+    for (size_t at = 0; at + 44100 <= n; at += 4410) {
+        double e = 0;
+        for (size_t i = at; i < at + 44100; i += 10)
+            e += double(s[i]) * s[i];
+        if (e > bestEnergy) {
+            bestEnergy = e;
+            best = at;
+        }
+    }
+    int crossings = 0;
+    for (size_t i = best + 1; i < best + 44100; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0))
+            ++crossings;
+    EXPECT_NEAR(crossings / 2.0, 1000, 20) << "frequency of the captured tone";
+    BASS_Free();
+}
+
+} // namespace
