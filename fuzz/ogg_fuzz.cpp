@@ -1,0 +1,24 @@
+// Feeds arbitrary bytes to the Ogg Vorbis/Opus/Theora comment reader.
+#include "tags/OggComments.h"
+
+#include <QBuffer>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    TOpusTag tag;
+    if (tag.LoadFromStream(buf) == TOpusTag::kOk) {
+        for (int i = 0; i < tag.Count(); ++i) {
+            QByteArray pic;
+            TOpusVorbisCoverArtInfo info;
+            tag.GetCoverArtFromFrame(i, &pic, &info);
+            tag.ReadFrameByNameAsText(tag.Frames[i].Name);
+        }
+        tag.GetPlayTime(buf);
+        tag.BuildCommentPacket(tag.Format, tag.VendorString);
+    }
+    return 0;
+}

@@ -1,0 +1,756 @@
+#include "tags/AsfTags.h"
+
+#include "tags/TagIo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kMaxHeader = 256LL << 20; // no real header comes near this
+
+QByteArray guid(const char* text) {
+    return QUuid(QString::fromLatin1(text)).toRfc4122();
+}
+// ASF stores the first three GUID fields little-endian.
+QByteArray asfGuid(const char* text) {
+    QByteArray g = guid(text);
+    std::swap(g[0], g[3]);
+    std::swap(g[1], g[2]);
+    std::swap(g[4], g[5]);
+    std::swap(g[6], g[7]);
+    return g;
+}
+
+const QByteArray& kHeader() {
+    static const QByteArray g = asfGuid("75B22630-668E-11CF-A6D9-00AA0062CE6C");
+    return g;
+}
+const QByteArray& kFileProps() {
+    static const QByteArray g = asfGuid("8CABDCA1-A947-11CF-8EE4-00C00C205365");
+    return g;
+}
+const QByteArray& kContentDesc() {
+    static const QByteArray g = asfGuid("75B22633-668E-11CF-A6D9-00AA0062CE6C");
+    return g;
+}
+const QByteArray& kExtContent() {
+    static const QByteArray g = asfGuid("D2D0A440-E307-11D2-97F0-00A0C95EA850");
+    return g;
+}
+const QByteArray& kHeaderExt() {
+    static const QByteArray g = asfGuid("5FBF03B5-A92E-11CF-8EE3-00C00C205365");
+    return g;
+}
+const QByteArray& kHeaderExtReserved() {
+    static const QByteArray g = asfGuid("ABD3D211-A9BA-11CF-8EE6-00C00C205365");
+    return g;
+}
+const QByteArray& kMetadata() {
+    static const QByteArray g = asfGuid("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA");
+    return g;
+}
+const QByteArray& kMetadataLib() {
+    static const QByteArray g = asfGuid("44231C94-9498-49D1-A141-1D134E457054");
+    return g;
+}
+const QByteArray& kCodecList() {
+    static const QByteArray g = asfGuid("86D15240-311D-11D0-A3A4-00A0C90348F6");
+    return g;
+}
+const QByteArray& kBitrateProps() {
+    static const QByteArray g = asfGuid("7BF875CE-468D-11D1-8D82-006097C9A2B2");
+    return g;
+}
+
+const char* const kContentNames[] = {"Title", "Author", "Copyright", "Description", "Rating"};
+const QString kPicture = QStringLiteral("WM/Picture");
+
+struct Object {
+    QByteArray guid;
+    QByteArray bytes; // the whole object, header included
+};
+
+// Splits a run of ASF objects; false when a size field does not fit.
+bool splitObjects(const QByteArray& data, qint64 from, QList<Object>* out) {
+    qint64 at = from;
+    while (data.size() - at >= 24) {
+        const uint64_t size = tagio::le64(data.constData() + at + 16);
+        if (size < 24 || size > uint64_t(data.size() - at))
+            return false;
+        out->append({data.mid(at, 16), data.mid(at, qsizetype(size))});
+        at += qsizetype(size);
+    }
+    return at == data.size();
+}
+
+QByteArray objectBytes(const QByteArray& g, const QByteArray& body) {
+    QByteArray b = g;
+    tagio::putLe64(b, uint64_t(24 + body.size()));
+    return b + body;
+}
+
+QString utf16(const char* p, qint64 bytes) {
+    QString s = QString::fromUtf16(reinterpret_cast<const char16_t*>(p), bytes / 2);
+    while (s.endsWith(QChar(0)))
+        s.chop(1);
+    return s;
+}
+
+QByteArray toUtf16z(const QString& s) {
+    QByteArray b(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    return b.append(2, '\0');
+}
+
+// ASF stores types with its own numbers in the two description objects.
+uint8_t fromAsfType(uint16_t t) {
+    static const uint8_t map[] = {WMT_TYPE_STRING, WMT_TYPE_BINARY, WMT_TYPE_BOOL, WMT_TYPE_DWORD,
+                                  WMT_TYPE_QWORD,  WMT_TYPE_WORD,   WMT_TYPE_GUID};
+    return t < 7 ? map[t] : uint8_t(WMT_TYPE_NONE);
+}
+uint16_t toAsfType(uint8_t t) {
+    static const uint16_t map[] = {3, 0, 1, 2, 4, 5, 6};
+    return t < 7 ? map[t] : 1;
+}
+
+// The picture value in the file: type, size, MIME and description (UTF-16, zero-ended),
+// data. In memory the value carries a 29-byte header with three addresses in front.
+bool readUtf16z(const QByteArray& b, qint64* at, QString* out) {
+    for (qint64 i = *at; i + 1 < b.size(); i += 2) {
+        if (b[i] == 0 && b[i + 1] == 0) {
+            *out = utf16(b.constData() + *at, i - *at);
+            *at = i + 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray pictureFrameValue(uint8_t type, const QString& mime, const QString& desc,
+                             const QByteArray& data) {
+    const QByteArray m = toUtf16z(mime), d = toUtf16z(desc);
+    QByteArray b;
+    tagio::putLe64(b, 29);
+    b.append(char(type));
+    tagio::putLe64(b, uint64_t(29 + m.size()));
+    tagio::putLe32(b, uint32_t(data.size()));
+    tagio::putLe64(b, uint64_t(29 + m.size() + d.size()));
+    return b + m + d + data;
+}
+
+bool parsePictureFrame(const QByteArray& v, uint8_t* type, QString* mime, QString* desc,
+                       QByteArray* data) {
+    if (v.size() < 29)
+        return false;
+    *type = uchar(v[8]);
+    const uint32_t size = tagio::le32(v.constData() + 17);
+    qint64 at = 29;
+    if (!readUtf16z(v, &at, mime) || !readUtf16z(v, &at, desc) || qint64(size) > v.size() - at)
+        return false;
+    *data = v.mid(at, size);
+    return true;
+}
+
+QByteArray pictureFromFile(const QByteArray& v) {
+    if (v.size() < 5)
+        return {};
+    const uint32_t size = tagio::le32(v.constData() + 1);
+    qint64 at = 5;
+    QString mime, desc;
+    if (!readUtf16z(v, &at, &mime) || !readUtf16z(v, &at, &desc) || qint64(size) > v.size() - at)
+        return {};
+    return pictureFrameValue(uchar(v[0]), mime, desc, v.mid(at, size));
+}
+
+QByteArray pictureToFile(const QByteArray& v) {
+    uint8_t type = 0;
+    QString mime, desc;
+    QByteArray data;
+    if (!parsePictureFrame(v, &type, &mime, &desc, &data))
+        return v;
+    QByteArray b(1, char(type));
+    tagio::putLe32(b, uint32_t(data.size()));
+    return b + toUtf16z(mime) + toUtf16z(desc) + data;
+}
+
+// The frame's value as the file stores it; BOOL takes 4 bytes in the extended content
+// object and 2 in the metadata objects.
+QByteArray fileValue(const TWMATagFrame& f, bool metadataObject) {
+    if (f.Name == kPicture && f.Format == WMT_TYPE_BINARY)
+        return pictureToFile(f.Stream);
+    if (f.Format == WMT_TYPE_BOOL) {
+        QByteArray b;
+        if (metadataObject)
+            tagio::putLe16(b, f.GetAsInteger() ? 1 : 0);
+        else
+            tagio::putLe32(b, f.GetAsInteger() ? 1 : 0);
+        return b;
+    }
+    return f.Stream;
+}
+
+QByteArray frameValue(uint8_t type, const QByteArray& v, const QString& name) {
+    if (type == WMT_TYPE_BOOL) {
+        QByteArray b;
+        tagio::putLe32(b, v.isEmpty()                                                  ? 0
+                          : (v.size() >= 2 ? tagio::le16(v.constData()) : uchar(v[0])) ? 1
+                                                                                       : 0);
+        return b;
+    }
+    if (name == kPicture && type == WMT_TYPE_BINARY) {
+        const QByteArray p = pictureFromFile(v);
+        return p.isEmpty() ? v : p;
+    }
+    return v;
+}
+
+struct ParsedFile {
+    QByteArray header; // the whole header object
+    QList<Object> objects;
+    qint64 fileSize = 0;
+};
+
+int readHeader(QIODevice& dev, ParsedFile* pf) {
+    pf->fileSize = dev.size();
+    QByteArray h;
+    if (!dev.seek(0) || !tagio::readExact(dev, 30, &h) || !h.startsWith(kHeader()))
+        return TWMATag::kNoHeader;
+    const uint64_t size = tagio::le64(h.constData() + 16);
+    if (size < 30 || size > uint64_t(pf->fileSize) || qint64(size) > kMaxHeader)
+        return TWMATag::kNoHeader;
+    QByteArray rest;
+    if (!tagio::readExact(dev, qint64(size) - 30, &rest))
+        return TWMATag::kNoHeader;
+    pf->header = h + rest;
+    if (!splitObjects(pf->header, 30, &pf->objects))
+        return TWMATag::kFailed;
+    return TWMATag::kOk;
+}
+
+void readDescriptionRecords(const QByteArray& obj, bool library, QList<TWMATagFrame>* frames,
+                            QList<QByteArray>* foreign) {
+    const char* p = obj.constData();
+    const qint64 n = obj.size();
+    if (n < 26)
+        return;
+    const int count = tagio::le16(p + 24);
+    qint64 at = 26;
+    for (int i = 0; i < count && n - at >= 12; ++i) {
+        const uint16_t lang = tagio::le16(p + at), stream = tagio::le16(p + at + 2);
+        const uint16_t nameLen = tagio::le16(p + at + 4), type = tagio::le16(p + at + 6);
+        const uint32_t dataLen = tagio::le32(p + at + 8);
+        if (qint64(nameLen) + dataLen > n - at - 12)
+            return;
+        const QByteArray raw = obj.mid(at, 12 + nameLen + dataLen);
+        at += raw.size();
+        if (lang != 0 || stream != 0) {
+            foreign->append(raw);
+            continue;
+        }
+        TWMATagFrame f;
+        f.Name = utf16(raw.constData() + 12, nameLen);
+        f.Format = fromAsfType(type);
+        f.Stream = frameValue(f.Format, raw.mid(12 + nameLen), f.Name);
+        f.origin = library ? TWMATagFrame::Origin::MetadataLibrary : TWMATagFrame::Origin::Metadata;
+        f.rawRecord = raw;
+        frames->append(f);
+    }
+}
+
+QByteArray descriptionRecord(const TWMATagFrame& f) {
+    const QByteArray name = toUtf16z(f.Name);
+    const QByteArray value = fileValue(f, true);
+    QByteArray b;
+    tagio::putLe16(b, 0);
+    tagio::putLe16(b, 0);
+    tagio::putLe16(b, uint16_t(name.size()));
+    tagio::putLe16(b, toAsfType(f.Format));
+    tagio::putLe32(b, uint32_t(value.size()));
+    return b + name + value;
+}
+
+QByteArray extendedRecord(const TWMATagFrame& f) {
+    const QByteArray name = toUtf16z(f.Name);
+    const QByteArray value = fileValue(f, false);
+    QByteArray b;
+    tagio::putLe16(b, uint16_t(name.size()));
+    b += name;
+    tagio::putLe16(b, toAsfType(f.Format));
+    tagio::putLe16(b, uint16_t(value.size()));
+    return b + value;
+}
+
+} // namespace
+
+QString TWMATagFrame::GetAsText() const {
+    if (Format == WMT_TYPE_STRING) {
+        QString s;
+        for (qsizetype i = 0; i + 1 < Stream.size(); i += 2) {
+            const char16_t c = tagio::le16(Stream.constData() + i);
+            if (c)
+                s.append(QChar(c));
+        }
+        return s;
+    }
+    if (Format == WMT_TYPE_GUID) {
+        if (Stream.size() != 16)
+            return {};
+        QByteArray g = Stream;
+        std::swap(g[0], g[3]);
+        std::swap(g[1], g[2]);
+        std::swap(g[4], g[5]);
+        std::swap(g[6], g[7]);
+        return QUuid::fromRfc4122(g).toString().toUpper();
+    }
+    return QString::number(GetAsInteger());
+}
+
+void TWMATagFrame::SetAsText(const QString& text) {
+    Stream = toUtf16z(text);
+    Format = WMT_TYPE_STRING;
+}
+
+uint64_t TWMATagFrame::GetAsInteger() const {
+    const char* p = Stream.constData();
+    switch (Format) {
+    case WMT_TYPE_DWORD:
+    case WMT_TYPE_BOOL:
+        return Stream.size() >= 4 ? tagio::le32(p) : 0;
+    case WMT_TYPE_QWORD:
+        return Stream.size() >= 8 ? tagio::le64(p) : 0;
+    case WMT_TYPE_WORD:
+        return Stream.size() >= 2 ? tagio::le16(p) : 0;
+    default:
+        return 0;
+    }
+}
+
+void TWMATagFrame::SetAsInteger(uint64_t value, uint8_t format) {
+    QByteArray b;
+    if (format == WMT_TYPE_DWORD || format == WMT_TYPE_BOOL)
+        tagio::putLe32(b, uint32_t(value));
+    else if (format == WMT_TYPE_QWORD)
+        tagio::putLe64(b, value);
+    else if (format == WMT_TYPE_WORD)
+        tagio::putLe16(b, uint16_t(value));
+    else
+        return;
+    Stream = b;
+    Format = format;
+}
+
+void TWMATag::Clear() {
+    Frames.clear();
+    FileName.clear();
+    FCodecInfo.clear();
+    FCodecDescription.clear();
+    Loaded = false;
+    durationSeconds_ = 0;
+}
+
+int TWMATag::LoadFromFile(const QString& name) {
+    const QFileInfo info(name);
+    FileSize = info.exists() ? info.size() : -1;
+    if (!info.isFile())
+        return kNotFound;
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        return kNotFound;
+    const int r = LoadFromStream(f);
+    FileName = name;
+    return r;
+}
+
+int TWMATag::LoadFromStream(QIODevice& dev) {
+    Clear();
+    ParsedFile pf;
+    const int r = readHeader(dev, &pf);
+    if (r != kOk)
+        return r;
+    uint64_t bitrate = 0;
+    QList<QByteArray> ignored;
+    for (const Object& o : pf.objects) {
+        const char* p = o.bytes.constData();
+        const qint64 n = o.bytes.size();
+        if (o.guid == kFileProps() && n >= 104) {
+            const double play = double(tagio::le64(p + 64)) / 1e7;
+            const double preroll = double(tagio::le64(p + 80)) / 1000.0;
+            durationSeconds_ = qMax(0.0, play - preroll);
+            if (!bitrate)
+                bitrate = tagio::le32(p + 100);
+        } else if (o.guid == kBitrateProps() && n >= 26) {
+            const int count = tagio::le16(p + 24);
+            uint64_t sum = 0;
+            for (int i = 0; i < count && 26 + 6 * (i + 1) <= n; ++i)
+                sum += tagio::le32(p + 26 + 6 * i + 2);
+            if (sum)
+                bitrate = sum;
+        } else if (o.guid == kContentDesc() && n >= 34) {
+            qint64 at = 34;
+            for (int i = 0; i < 5; ++i) {
+                const uint16_t len = tagio::le16(p + 24 + 2 * i);
+                if (len > n - at)
+                    break;
+                if (len > 0) {
+                    TWMATagFrame f;
+                    f.Name = QString::fromLatin1(kContentNames[i]);
+                    f.Format = WMT_TYPE_STRING;
+                    f.Stream = o.bytes.mid(at, len);
+                    f.origin = TWMATagFrame::Origin::ContentDescription;
+                    Frames.append(f);
+                }
+                at += len;
+            }
+        } else if (o.guid == kExtContent() && n >= 26) {
+            const int count = tagio::le16(p + 24);
+            qint64 at = 26;
+            for (int i = 0; i < count && n - at >= 2; ++i) {
+                const uint16_t nameLen = tagio::le16(p + at);
+                if (n - at < 6 + qint64(nameLen))
+                    break;
+                const uint16_t type = tagio::le16(p + at + 2 + nameLen);
+                const uint16_t valueLen = tagio::le16(p + at + 4 + nameLen);
+                if (n - at < 6 + qint64(nameLen) + valueLen)
+                    break;
+                TWMATagFrame f;
+                f.rawRecord = o.bytes.mid(at, 6 + nameLen + valueLen);
+                f.Name = utf16(p + at + 2, nameLen);
+                f.Format = fromAsfType(type);
+                f.Stream = frameValue(f.Format, o.bytes.mid(at + 6 + nameLen, valueLen), f.Name);
+                f.origin = TWMATagFrame::Origin::ExtendedContent;
+                Frames.append(f);
+                at += f.rawRecord.size();
+            }
+        } else if (o.guid == kHeaderExt() && n >= 46) {
+            QList<Object> inner;
+            const QByteArray body = o.bytes.mid(46);
+            if (splitObjects(body, 0, &inner)) {
+                for (const Object& e : inner) {
+                    if (e.guid == kMetadata())
+                        readDescriptionRecords(e.bytes, false, &Frames, &ignored);
+                    else if (e.guid == kMetadataLib())
+                        readDescriptionRecords(e.bytes, true, &Frames, &ignored);
+                }
+            }
+        } else if (o.guid == kCodecList() && n >= 48) {
+            const uint32_t count = tagio::le32(p + 40);
+            if (count > 0 && n >= 48) {
+                const uint16_t nameChars = tagio::le16(p + 46);
+                if (48 + 2 * qint64(nameChars) + 2 <= n) {
+                    FCodecInfo = utf16(p + 48, 2 * nameChars);
+                    const qint64 d = 48 + 2 * qint64(nameChars);
+                    const uint16_t descChars = tagio::le16(p + d);
+                    if (d + 2 + 2 * qint64(descChars) <= n)
+                        FCodecDescription = utf16(p + d + 2, 2 * descChars);
+                }
+            }
+        }
+    }
+    // Values the file's own header objects give; they are never written back.
+    auto readOnly = [&](const char* name, uint8_t type, uint64_t v, const QString& text) {
+        TWMATagFrame f;
+        f.Name = QString::fromLatin1(name);
+        if (type == WMT_TYPE_STRING)
+            f.SetAsText(text);
+        else
+            f.SetAsInteger(v, type);
+        f.origin = TWMATagFrame::Origin::ReadOnly;
+        Frames.append(f);
+    };
+    const int secs = int(std::lround(durationSeconds_));
+    readOnly("Duration", WMT_TYPE_QWORD, uint64_t(std::llround(durationSeconds_ * 1e7)), {});
+    readOnly("Bitrate", WMT_TYPE_DWORD, bitrate, {});
+    readOnly("FileSize", WMT_TYPE_QWORD, uint64_t(pf.fileSize), {});
+    readOnly("Playtime", WMT_TYPE_STRING, 0, QString::asprintf("%.2d:%.2d", secs / 60, secs % 60));
+    for (TWMATagFrame& f : Frames) {
+        f.origName = f.Name;
+        f.origFormat = f.Format;
+        f.origStream = f.Stream;
+    }
+    Loaded = !Frames.isEmpty();
+    return kOk;
+}
+
+int TWMATag::FrameIndex(const QString& name) const {
+    for (int i = 0; i < Frames.size(); ++i)
+        if (Frames[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TWMATag::ReadFrameByNameAsText(const QString& name) const {
+    const int i = FrameIndex(name);
+    return i < 0 ? QString() : Frames[i].GetAsText();
+}
+
+uint64_t TWMATag::ReadAsInteger(const QString& name) const {
+    const int i = FrameIndex(name);
+    return i < 0 ? 0 : Frames[i].GetAsInteger();
+}
+
+int TWMATag::GetBitRate() const {
+    return int(std::lround(ReadAsInteger(QStringLiteral("Bitrate")) / 1000.0));
+}
+
+void TWMATag::SetTextFrameText(const QString& name, const QString& text) {
+    const int i = FrameIndex(name);
+    if (text.isEmpty()) {
+        if (i >= 0)
+            Frames.removeAt(i);
+        return;
+    }
+    if (i >= 0) {
+        Frames[i].SetAsText(text);
+        return;
+    }
+    TWMATagFrame f;
+    f.Name = name;
+    f.SetAsText(text);
+    Frames.append(f);
+}
+
+int TWMATag::CoverArtCount() const {
+    int n = 0;
+    for (const TWMATagFrame& f : Frames)
+        n += f.Name == kPicture ? 1 : 0;
+    return n;
+}
+
+int TWMATag::GetFrameIndexOfCoverArtIndex(int coverArtIndex) const {
+    int n = 0;
+    for (int i = 0; i < Frames.size(); ++i)
+        if (Frames[i].Name == kPicture && n++ == coverArtIndex)
+            return i;
+    return -1;
+}
+
+bool TWMATag::GetCoverArtFromFrame(int index, QByteArray* picture, QString* mime, int* pictureType,
+                                   QString* description) const {
+    if (index < 0 || index >= Frames.size() || Frames[index].Format != WMT_TYPE_BINARY)
+        return false;
+    uint8_t type = 0;
+    QString m, d;
+    QByteArray data;
+    if (!parsePictureFrame(Frames[index].Stream, &type, &m, &d, &data))
+        return false;
+    if (picture)
+        *picture = data;
+    if (mime)
+        *mime = m;
+    if (pictureType)
+        *pictureType = type;
+    if (description)
+        *description = d;
+    return true;
+}
+
+bool TWMATag::SetCoverArtFrame(int index, const QByteArray& picture, const QString& mime,
+                               int pictureType, const QString& description) {
+    if (index < 0 || index >= Frames.size())
+        return false;
+    Frames[index].Stream = pictureFrameValue(uint8_t(pictureType), mime, description, picture);
+    Frames[index].Format = WMT_TYPE_BINARY;
+    return true;
+}
+
+int TWMATag::AddCoverArtFrame(const QByteArray& picture, const QString& mime, int pictureType,
+                              const QString& description) {
+    TWMATagFrame f;
+    f.Name = kPicture;
+    Frames.append(f);
+    const int i = int(Frames.size()) - 1;
+    if (!SetCoverArtFrame(i, picture, mime, pictureType, description)) {
+        Frames.removeAt(i);
+        return -1;
+    }
+    return i;
+}
+
+void TWMATag::DeleteAllCoverArts() {
+    for (int i = int(Frames.size()) - 1; i >= 0; --i)
+        if (Frames[i].Name == kPicture)
+            Frames.removeAt(i);
+}
+
+int TWMATag::SaveToFile(const QString& name) {
+    if (!QFileInfo(name).isFile())
+        return kNotFound;
+    QFile in(name);
+    if (!in.open(QIODevice::ReadOnly))
+        return kNotFound;
+    ParsedFile pf;
+    const int r = readHeader(in, &pf);
+    if (r != kOk)
+        return r;
+
+    // Attributes go where they were; new ones to the content description (its five
+    // names), the extended content description, or the metadata library when the value
+    // is larger than 65,535 bytes or a GUID.
+    QString content[5];
+    bool haveContent = false;
+    QList<QByteArray> ext, meta, lib;
+    auto place = [&](const TWMATagFrame& f) {
+        if (f.origin == TWMATagFrame::Origin::ReadOnly || f.Stream.isEmpty())
+            return;
+        // Only attributes of the content description or new ones go there; a same-named
+        // attribute of another object stays in its own.
+        const bool contentOrNew = f.origin == TWMATagFrame::Origin::ContentDescription ||
+                                  f.origin == TWMATagFrame::Origin::New;
+        for (int i = 0; i < 5 && contentOrNew; ++i) {
+            if (f.Name.compare(QLatin1String(kContentNames[i]), Qt::CaseInsensitive) == 0 &&
+                f.Format == WMT_TYPE_STRING) {
+                if (content[i].isEmpty())
+                    content[i] = f.GetAsText();
+                haveContent = true;
+                return;
+            }
+        }
+        if (f.unchanged() && !f.rawRecord.isEmpty()) {
+            if (f.origin == TWMATagFrame::Origin::ExtendedContent)
+                ext.append(f.rawRecord);
+            else if (f.origin == TWMATagFrame::Origin::Metadata)
+                meta.append(f.rawRecord);
+            else
+                lib.append(f.rawRecord);
+            return;
+        }
+        if (f.origin == TWMATagFrame::Origin::Metadata) {
+            meta.append(descriptionRecord(f));
+            return;
+        }
+        if (f.origin == TWMATagFrame::Origin::MetadataLibrary) {
+            lib.append(descriptionRecord(f));
+            return;
+        }
+        const QByteArray value = fileValue(f, false);
+        if (f.Format != WMT_TYPE_GUID && value.size() <= 0xFFFF &&
+            toUtf16z(f.Name).size() <= 0xFFFF)
+            ext.append(extendedRecord(f));
+        else
+            lib.append(descriptionRecord(f));
+    };
+    for (const TWMATagFrame& f : Frames)
+        if (f.Name != kPicture)
+            place(f);
+    for (const TWMATagFrame& f : Frames)
+        if (f.Name == kPicture)
+            place(f);
+
+    // Records of other streams or languages in the metadata objects stay as they were.
+    QList<QByteArray> metaForeign, libForeign;
+    bool hadContent = false, hadExt = false, hadHeaderExt = false;
+    for (const Object& o : pf.objects) {
+        if (o.guid == kContentDesc())
+            hadContent = true;
+        else if (o.guid == kExtContent())
+            hadExt = true;
+        else if (o.guid == kHeaderExt() && o.bytes.size() >= 46) {
+            hadHeaderExt = true;
+            QList<Object> inner;
+            if (splitObjects(o.bytes.mid(46), 0, &inner)) {
+                QList<TWMATagFrame> dummy;
+                for (const Object& e : inner) {
+                    if (e.guid == kMetadata())
+                        readDescriptionRecords(e.bytes, false, &dummy, &metaForeign);
+                    else if (e.guid == kMetadataLib())
+                        readDescriptionRecords(e.bytes, true, &dummy, &libForeign);
+                }
+            }
+        }
+    }
+    meta = metaForeign + meta;
+    lib = libForeign + lib;
+    if (meta.size() > 0xFFFF || lib.size() > 0xFFFF || ext.size() > 0xFFFF)
+        return kFailed;
+
+    auto contentObject = [&] {
+        QByteArray lens, strings;
+        for (const QString& s : content) {
+            const QByteArray b = s.isEmpty() ? QByteArray() : toUtf16z(s);
+            tagio::putLe16(lens, uint16_t(b.size()));
+            strings += b;
+        }
+        return objectBytes(kContentDesc(), lens + strings);
+    };
+    auto listObject = [](const QByteArray& g, const QList<QByteArray>& records) {
+        QByteArray body;
+        tagio::putLe16(body, uint16_t(records.size()));
+        for (const QByteArray& r : records)
+            body += r;
+        return objectBytes(g, body);
+    };
+    auto headerExt = [&](const QByteArray* old) {
+        QByteArray inner;
+        QList<Object> objs;
+        if (old)
+            splitObjects(old->mid(46), 0, &objs);
+        for (const Object& e : objs)
+            if (e.guid != kMetadata() && e.guid != kMetadataLib())
+                inner += e.bytes;
+        if (!meta.isEmpty())
+            inner += listObject(kMetadata(), meta);
+        if (!lib.isEmpty())
+            inner += listObject(kMetadataLib(), lib);
+        QByteArray body = kHeaderExtReserved();
+        tagio::putLe16(body, 6);
+        tagio::putLe32(body, uint32_t(inner.size()));
+        return objectBytes(kHeaderExt(), body + inner);
+    };
+
+    QList<QByteArray> objects;
+    qint64 filePropsIndex = -1;
+    for (const Object& o : pf.objects) {
+        if (o.guid == kContentDesc()) {
+            if (haveContent)
+                objects.append(contentObject());
+        } else if (o.guid == kExtContent()) {
+            if (!ext.isEmpty())
+                objects.append(listObject(kExtContent(), ext));
+        } else if (o.guid == kHeaderExt()) {
+            objects.append(headerExt(&o.bytes));
+        } else {
+            if (o.guid == kFileProps())
+                filePropsIndex = objects.size();
+            objects.append(o.bytes);
+        }
+    }
+    if (!hadContent && haveContent)
+        objects.append(contentObject());
+    if (!hadExt && !ext.isEmpty())
+        objects.append(listObject(kExtContent(), ext));
+    if (!hadHeaderExt && (!meta.isEmpty() || !lib.isEmpty()))
+        objects.append(headerExt(nullptr));
+
+    QByteArray body;
+    for (const QByteArray& o : objects)
+        body += o;
+    QByteArray header = kHeader();
+    tagio::putLe64(header, uint64_t(30 + body.size()));
+    tagio::putLe32(header, uint32_t(objects.size()));
+    header += pf.header.mid(28, 2); // the two reserved bytes
+    header += body;
+    const qint64 oldHeader = pf.header.size();
+    const qint64 newFileSize = header.size() + pf.fileSize - oldHeader;
+    if (filePropsIndex >= 0) {
+        // The file size field of the file properties object.
+        qint64 at = 30;
+        for (qint64 i = 0; i < filePropsIndex; ++i)
+            at += objects[i].size();
+        QByteArray size;
+        tagio::putLe64(size, uint64_t(newFileSize));
+        if (objects[filePropsIndex].size() >= 48)
+            header.replace(at + 40, 8, size);
+    }
+    QString err;
+    const bool ok = tagio::replaceFile(
+        name,
+        [&](QIODevice& out) {
+            if (out.write(header) != header.size())
+                return false;
+            return in.seek(oldHeader) && tagio::copyBytes(in, out, pf.fileSize - oldHeader);
+        },
+        &err);
+    return ok ? kOk : kFailed;
+}

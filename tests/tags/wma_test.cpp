@@ -1,0 +1,198 @@
+// WMA attributes through our own ASF header code, against mutagen, ffprobe and ffmpeg's
+// wmav2 files.
+#include "support/TestSupport.h"
+#include "tags/AsfTags.h"
+#include "tags/TagFields.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::run;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray sha(const QString& path) {
+    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray pcmHash(const QString& path) {
+    const auto r = run(QStringLiteral("ffmpeg"),
+                       {"-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QCryptographicHash::hash(r.out, QCryptographicHash::Sha256).toHex();
+}
+
+QString python(const QString& script, const QString& path) {
+    const auto r = run(QStringLiteral("/usr/bin/python3"), {"-c", script, path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QString::fromUtf8(r.out).trimmed();
+}
+
+QByteArray fakeJpeg(int size) {
+    QByteArray b("\xFF\xD8\xFF\xE0", 4);
+    for (int i = 0; b.size() < size; ++i)
+        b.append(char(i * 7 + (i >> 9)));
+    return b;
+}
+
+class WmaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        file_ = dir_.filePath("a.wma");
+        ASSERT_TRUE(
+            testsupport::makeTone(file_, 1.0, 440, 44100, 2,
+                                  {"-c:a", "wmav2", "-b:a", "128k", "-metadata", "artist=Art"}));
+    }
+    QTemporaryDir dir_;
+    QString file_;
+};
+
+TEST_F(WmaTest, ReadsFfmpegFileWithHeaderValues) {
+    TWMATag tag;
+    ASSERT_EQ(tag.LoadFromFile(file_), 0);
+    EXPECT_TRUE(tag.Loaded);
+    EXPECT_EQ(tag.ReadFrameByNameAsText("Author"), "Art");
+    EXPECT_NEAR(tag.GetBitRate(), 128, 3);
+    EXPECT_EQ(tag.ReadFrameByNameAsText("Playtime"), "00:01");
+    EXPECT_FALSE(tag.FCodecInfo.isEmpty());
+    EXPECT_EQ(tag.ReadFrameByNameAsText("nothing"), "");
+}
+
+TEST_F(WmaTest, WriteIsReadByMutagenAndFfprobeAndKeepsAudio) {
+    const QByteArray pcm = pcmHash(file_);
+    TagWriteRequest req;
+    req.set = {{"title", QString::fromUtf8("Grüße")},
+               {"artist", "Orig"},
+               {"album", "Alb"},
+               {"track", "4"},
+               {"composer", "Comp"},
+               {"comment", "Desc"}};
+    req.cover = TagPicture{"image/jpeg", 3, "front", fakeJpeg(20000)};
+    QString err;
+    ASSERT_TRUE(tagfields::writeWma(file_, req, &err)) << err.toStdString();
+    EXPECT_EQ(pcmHash(file_), pcm);
+    EXPECT_EQ(
+        python("import sys,mutagen.asf as m\nf=m.ASF(sys.argv[1])\nv=f['WM/Picture'][0].value\n"
+               "def z(b,o):\n i=o\n while b[i:i+2]!=b'\\0\\0': i+=2\n"
+               " return b[o:i].decode('utf-16-le'),i+2\n"
+               "mime,o=z(v,5)\ndesc,o=z(v,o)\nn=int.from_bytes(v[1:5],'little')\n"
+               "print(f['Title'][0],f['WM/OriginalArtist'][0],f['WM/AlbumTitle'][0],"
+               "f['Description'][0],v[0],mime,n,len(v)-o,desc)",
+               file_),
+        QString::fromUtf8("Grüße Orig Alb Desc 3 image/jpeg 20000 20000 front"));
+    const auto probe = run("ffprobe", {"-v", "error", "-show_entries", "format_tags=title,album",
+                                       "-of", "default=nw=1", file_});
+    EXPECT_TRUE(probe.out.contains("TAG:title=Gr\xC3\xBC\xC3\x9F"
+                                   "e"))
+        << probe.out.toStdString();
+    EXPECT_TRUE(probe.out.contains("TAG:album=Alb"));
+    TagFieldSet s;
+    ASSERT_TRUE(tagfields::readWma(file_, &s, &err));
+    ASSERT_EQ(s.pictures.size(), 1);
+    EXPECT_EQ(s.pictures[0].data, fakeJpeg(20000));
+    EXPECT_EQ(s.fields.value("composer"), "Comp");
+}
+
+TEST_F(WmaTest, LargePictureGoesToTheMetadataLibrary) {
+    const QByteArray pcm = pcmHash(file_);
+    TWMATag tag;
+    ASSERT_EQ(tag.LoadFromFile(file_), 0);
+    ASSERT_GE(tag.AddCoverArtFrame(fakeJpeg(300000), "image/jpeg", 3, ""), 0);
+    ASSERT_EQ(tag.SaveToFile(file_), 0);
+    EXPECT_EQ(pcmHash(file_), pcm);
+    EXPECT_EQ(python("import sys,mutagen.asf as m;f=m.ASF(sys.argv[1]);"
+                     "print(len(f['WM/Picture'][0].value))",
+                     file_),
+              QString::number(300000 + 5 + 22 + 2)); // type, size, MIME, empty description
+    TWMATag again;
+    ASSERT_EQ(again.LoadFromFile(file_), 0);
+    EXPECT_EQ(again.CoverArtCount(), 1);
+    QByteArray pic;
+    QString mime;
+    int type = 0;
+    ASSERT_TRUE(again.GetCoverArtFromFrame(again.GetFrameIndexOfCoverArtIndex(0), &pic, &mime,
+                                           &type, nullptr));
+    EXPECT_EQ(pic, fakeJpeg(300000));
+}
+
+TEST_F(WmaTest, ReadsWhatMutagenWroteAndKeepsUntouchedAttributes) {
+    python("import sys,mutagen.asf as m;f=m.ASF(sys.argv[1]);"
+           "f['WM/AlbumArtist']='AA';f['WM/TrackNumber']=[m.ASFDWordAttribute(9)];"
+           "f['WM/Custom']=[m.ASFByteArrayAttribute(b'\\x01\\x02')];"
+           "f['WM/Flag']=[m.ASFBoolAttribute(True)];f.save()",
+           file_);
+    TWMATag tag;
+    ASSERT_EQ(tag.LoadFromFile(file_), 0);
+    EXPECT_EQ(tag.ReadFrameByNameAsText("WM/AlbumArtist"), "AA");
+    EXPECT_EQ(tag.ReadFrameByNameAsText("WM/TrackNumber"), "9");
+    const QString before =
+        python("import sys,mutagen.asf as m;f=m.ASF(sys.argv[1]);"
+               "print(sorted((k,repr(v)) for k,v in f.tags.items() if k not in ('Title',)))",
+               file_);
+    tag.SetTextFrameText("Title", "Changed");
+    tag.SetTextFrameText("WM/Year", "2020");
+    ASSERT_EQ(tag.SaveToFile(file_), 0);
+    const QString after = python(
+        "import sys,mutagen.asf as m;f=m.ASF(sys.argv[1]);"
+        "print(sorted((k,repr(v)) for k,v in f.tags.items() if k not in ('Title','WM/Year')))",
+        file_);
+    EXPECT_EQ(after, before);
+    const QByteArray bytes = readAll(file_);
+    // The untouched byte array and bool attributes are still there byte for byte.
+    EXPECT_TRUE(bytes.contains(QByteArray("W\0M\0/\0C\0u\0s\0t\0o\0m\0\0\0\1\0\2\0\1\2", 24)));
+    tag.SetTextFrameText("Title", "");
+    ASSERT_EQ(tag.SaveToFile(file_), 0);
+    TWMATag again;
+    ASSERT_EQ(again.LoadFromFile(file_), 0);
+    // The content description's title is gone; the extended "title" ffmpeg also wrote stays.
+    for (const TWMATagFrame& f : again.Frames)
+        EXPECT_NE(f.Name, "Title");
+    EXPECT_EQ(again.ReadFrameByNameAsText("wm/year"), "2020");
+}
+
+TEST_F(WmaTest, WritingABAReturnsToTheFirstFile) {
+    auto write = [&](const QString& title, int pic) {
+        TagWriteRequest req;
+        req.set = {{"title", title}, {"genre", title}};
+        req.cover = TagPicture{"image/jpeg", 3, "", fakeJpeg(pic)};
+        QString err;
+        EXPECT_TRUE(tagfields::writeWma(file_, req, &err)) << err.toStdString();
+        return sha(file_);
+    };
+    const QByteArray a = write("A", 1000);
+    write("Bbbbbb", 70000);
+    EXPECT_EQ(write("A", 1000), a);
+}
+
+TEST(WmaFrames, ValueEncodings) {
+    TWMATagFrame f;
+    f.SetAsText("ab");
+    EXPECT_EQ(f.Stream, QByteArray("a\0b\0\0\0", 6));
+    EXPECT_EQ(f.GetAsText(), "ab");
+    f.SetAsInteger(7, WMT_TYPE_WORD);
+    EXPECT_EQ(f.Stream.size(), 2);
+    EXPECT_EQ(f.GetAsText(), "7");
+    f.SetAsInteger(9, WMT_TYPE_BINARY); // not an integer type: unchanged
+    EXPECT_EQ(f.Format, WMT_TYPE_WORD);
+    TWMATag tag;
+    const int i = tag.AddCoverArtFrame(QByteArray("PIC"), "image/jpeg", 3, "");
+    const QByteArray v = tag.Frames[i].Stream;
+    EXPECT_EQ(v.mid(51, 2), QByteArray("\0\0", 2)); // empty description at 29 + 22
+    EXPECT_EQ(v.mid(53), QByteArray("PIC"));
+    tag.Frames.append(tag.Frames[i]);
+    tag.Frames.back().Name = "WM/PICTURE";
+    EXPECT_EQ(tag.CoverArtCount(), 1);
+    EXPECT_EQ(tag.LoadFromFile("/nonexistent/x.wma"), 1);
+    EXPECT_EQ(tag.SaveToFile("/nonexistent/x.wma"), 1);
+}
+
+} // namespace
