@@ -87,10 +87,15 @@ QString f_verify(int row, const QString& folder, const QString& fileName) {
     const QString s = dir + name;
     if (s.isEmpty())
         return {};
-    // A CD row holds the drive root as its folder and "TrackNN - title" as its name; the
-    // dash position is counted inside the name, since the root is not a fixed 3 characters.
+    // A CD row holds the drive root (a device node or disc image, never a folder) and
+    // "TrackNN - title" as its name; the dash is counted inside the name, since the root is
+    // not a fixed 3 characters long here.
+    QString root = dir;
+    if (root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    const bool cdRoot = !root.isEmpty() && !QFileInfo(root).isDir();
     const int dash = name.indexOf(QLatin1Char('-')) + 1;
-    if (name.mid(0, 5) == QLatin1String("Track") && dash >= 6 && dash <= 9)
+    if (cdRoot && name.startsWith(QLatin1String("Track")) && dash >= 6 && dash <= 9)
         return dir + name.left(dash - 2) + QStringLiteral(".cda");
     if (s.contains(QLatin1String("Track")) && s.contains(QLatin1String(".cda")))
         return s.left(s.indexOf(QLatin1String(".cda")) + 4);
