@@ -291,15 +291,21 @@ QByteArray TOpusTag::BuildCommentPacket(TOggFormat format, const QString& vendor
 }
 
 double TOpusTag::GetPlayTime(QIODevice& dev) const {
+    // The last page is found by reading backwards in small steps from the end.
     const qint64 size = dev.size();
-    const qint64 from = qMax<qint64>(Info.TagEndPos, size - 65536);
-    if (!dev.seek(from))
+    int64_t granule = -1;
+    for (qint64 end = size; end > Info.TagEndPos && size - end < 65536 && granule < 0;) {
+        const qint64 from = qMax(Info.TagEndPos, end - 4096);
+        if (!dev.seek(from))
+            return 0;
+        const QByteArray chunk = dev.read(qMin<qint64>(size, end + 26) - from);
+        const int at = chunk.lastIndexOf("OggS");
+        if (at >= 0 && chunk.size() - at >= 27)
+            granule = int64_t(tagio::le64(chunk.constData() + at + 6));
+        end = from;
+    }
+    if (granule < 0)
         return 0;
-    const QByteArray tail = dev.read(size - from);
-    const int at = tail.lastIndexOf("OggS");
-    if (at < 0 || tail.size() - at < 27)
-        return 0;
-    const int64_t granule = int64_t(tagio::le64(tail.constData() + at + 6));
     if (Format == ofOpus && Info.OpusParameters.size() == 19) {
         const int preSkip = tagio::le16(Info.OpusParameters.constData() + 10);
         return qMax<double>(0, double(granule - preSkip) / 48000.0);
