@@ -9,6 +9,12 @@
 #include "app/globals.h"
 #include "app/u_MyMessageBox.h"
 #include "app/u_startform.h"
+#include "playback/PlayControl.h"
+#include "playback/StreamOpen.h"
+#include "playlist/PlaylistEditor.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
+#include "playlist/u_PlaylistView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +34,6 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -55,6 +60,7 @@ void TForm1::FormCreate(const QString& appDir) {
     setupDirectories(appDir);
     playAfterFileSelect_ = iniInt(section1, QStringLiteral("PlayAfterFileSelect"), 1) == 1;
 
+    createPlaylist();
     buildInfoPanel();
     buildMainPanel();
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -93,9 +99,7 @@ void TForm1::FormCreate(const QString& appDir) {
     if (sheet.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
 
-    ListView->header()->resizeSection(0, iniInt(section1, QStringLiteral("col0"), 48));
-    ListView->header()->resizeSection(1, iniInt(section1, QStringLiteral("col1"), 300));
-    ListView->header()->resizeSection(2, iniInt(section1, QStringLiteral("col2"), 300));
+    ListView->loadColumnWidths();
 
     Language = iniInt(section1, QStringLiteral("language"), 1);
     German_->setChecked(effectiveLanguage(Language) == 1);
@@ -125,6 +129,14 @@ void TForm1::FormCreate(const QString& appDir) {
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(20);
+
+    // The output device before anything can play; a failed start falls back to the default.
+    BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
+    setconfig();
+    probeFloat();
+    createPlayer();
+    wirePlaylistCommands();
+    wireTransport();
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);
     connect(cb_Vordergrund, &QCheckBox::toggled, this, &TForm1::applyAlwaysOnTop);
@@ -213,20 +225,17 @@ void TForm1::paintEvent(QPaintEvent* e) {
 }
 
 void TForm1::selectStartRow() {
-    const int n = ListView->topLevelItemCount();
+    const int n = model_->count();
     int row = iniInt(section1, QStringLiteral("itemindex"), 0);
     if (QApplication::arguments().size() > 1) {
         row = i_index;
         if (row == -1 && n > 0)
             row = n - 1;
     }
-    if (row >= 0 && row < n) {
-        ListView->setCurrentItem(ListView->topLevelItem(row));
-        ListView->scrollToItem(ListView->topLevelItem(row), QAbstractItemView::PositionAtCenter);
-    } else if (n > 0) {
-        ListView->setCurrentItem(ListView->topLevelItem(n - 1));
-        ListView->scrollToBottom();
-    }
+    if (row >= 0 && row < n)
+        selectAndCentre(row);
+    else if (n > 0)
+        selectAndCentre(n - 1);
 }
 
 void TForm1::ac_StartExecute() {
@@ -244,9 +253,12 @@ void TForm1::ac_StartExecute() {
 
     const QStringList args = QApplication::arguments();
     pcount = int(args.size()) - 1;
-    int n = ListView->topLevelItemCount() > 0 ? ListView->topLevelItemCount() : -1;
+    store_->loadAtStart();
+    int n = model_->count() > 0 ? model_->count() : -1;
 
     if (pcount < 1 && paramFile.isEmpty()) {
+        if (!store_->currentPlaylist().isEmpty() && model_->count() > 0)
+            selectAndCentre(0);
         cb_Vordergrund->setChecked(iniInt(section1, QStringLiteral("bringtofront"), 0) == 1);
         finishStart();
         return;
@@ -260,30 +272,26 @@ void TForm1::ac_StartExecute() {
     if (dattyp().contains(ext, Qt::CaseInsensitive)) {
         const QString folder = withTrailingSlash(fi.absolutePath());
         const QString name = fi.fileName();
-        i_index = -1;
-        for (int r = 0; r < ListView->topLevelItemCount(); ++r) {
-            const QTreeWidgetItem* it = ListView->topLevelItem(r);
-            if (it->text(2).trimmed() + it->text(1).trimmed() == folder + name) {
-                i_index = r;
-                break;
-            }
-        }
+        i_index = n > 0 ? model_->f_inListBox(folder + name) : -1;
         if (i_index < 0) {
             n = n + 1;
-            auto* it = new QTreeWidgetItem({QString::number(n > 0 ? n : 1), name, folder});
-            it->setCheckState(0, Qt::Unchecked);
-            ListView->addTopLevelItem(it);
-            i_index = ListView->topLevelItemCount() - 1;
+            model_->append(rowForPath(folder + name, QString::number(n > 0 ? n : 1)));
+            i_index = model_->count() - 1;
         }
-        ListView->setCurrentItem(ListView->topLevelItem(i_index));
-        ListView->scrollToItem(ListView->topLevelItem(i_index),
-                               QAbstractItemView::PositionAtCenter);
+        selectAndCentre(i_index);
+        if (playAfterFileSelect_)
+            player_->f_PlayTitel();
+    } else if (ext == QLatin1String(".vsk")) {
+        store_->loadCommand(fi.absoluteFilePath());
+        hideBusyWindow();
+        paramFile.clear();
+        return;
     }
     finishStart();
 }
 
 void TForm1::finishStart() {
-    lbl_anzahl->setText(QStringLiteral("/ %1").arg(ListView->topLevelItemCount()));
+    updateRowCount();
     hideBusyWindow();
 }
 
@@ -334,7 +342,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
         return;
     }
     TrayIcon1->show();
-    const int row = ListView->currentIndex().isValid() ? ListView->currentIndex().row() : -1;
+    const int row = model_->selected();
     if (row < 0) {
         e->accept();
         QApplication::quit();
@@ -359,14 +367,14 @@ void TForm1::doDestroy() {
     setIniInt(section1, QStringLiteral("showspectrum"), cb_Spectrum->isChecked() ? 1 : 0);
     const QString current = statusPanels_[4]->text().trimmed();
     setIniString(section1, QStringLiteral("current_playlist"), current);
-    if (ListView->topLevelItemCount() > 0 && !current.isEmpty() &&
-        current != QLatin1String("keine Playliste vorhanden")) {
+    if (model_->count() > 0 && !PlaylistStore::isNoPlaylist(current)) {
         setIniInt(section1, QStringLiteral("listpos"), 0);
-        for (int c = 0; c < 3; ++c)
-            setIniInt(section1, QStringLiteral("col%1").arg(c), ListView->header()->sectionSize(c));
+        ListView->saveColumnWidths();
     }
     setIniInt(section1, QStringLiteral("bringtofront"), cb_Vordergrund->isChecked() ? 1 : 0);
     setIniInt(section1, QStringLiteral("volume"), slVolumeOut->value());
+    player_->stop();
+    BASS_Free();
     DeleteFiles(TempPath);
     SaveEinstellungen();
 }

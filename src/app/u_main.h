@@ -19,8 +19,14 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
-class QTreeWidget;
+class PlaylistEditor;
+class PlaylistModel;
+class PlaylistStore;
+class PlayControl;
+class TPlaylistView;
 class Tstartform;
+class MainPlaylistUi;
+class MainTitleList;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -37,7 +43,10 @@ public:
     Tstartform* busyWindow(const QString& caption);
     void hideBusyWindow();
 
-    QTreeWidget* listView() const { return ListView; }
+    TPlaylistView* listView() const { return ListView; }
+    PlaylistModel* playlist() const { return model_; }
+    PlaylistStore* playlistStore() const { return store_; }
+    PlayControl* player() const { return player_; }
     QLabel* statusPanel(int i) const { return statusPanels_[i]; }
     bool isStarted() const { return painted; }
 
@@ -83,6 +92,30 @@ private:
     void selectStartRow();
     void finishStart();
 
+    // Playlist commands (u_main_playlist.cpp).
+    void createPlaylist();
+    void wirePlaylistCommands();
+    void updateListMenu();
+    void openFolder(const QString& target);
+    void ac_AudiodateiLadenExecute();
+    void ac_PlaylisteLadenExecute();
+    void ac_PlaylisteSpeichernExecute();
+    void moveTickedRows();
+    void renameSelectedRow();
+    void selectAndCentre(int row);
+    void updateRowCount();
+
+    // Transport (u_main_playback.cpp).
+    void createPlayer();
+    void wireTransport();
+    void Timer1Timer();
+    void Timer2Timer();
+    void TrackLabelClick();
+    void StatusBarClick();
+    void setPlaybackOption(const char* entry);
+    void enable_Buttons();
+    void disable_Buttons();
+
     // State of the life cycle.
     bool painted = false;
     bool firstShowDone_ = false;
@@ -114,7 +147,13 @@ private:
     QLineEdit* edCopyright = nullptr;
     QPushButton* btn_save = nullptr;
     QWidget* pnl_main = nullptr;
-    QTreeWidget* ListView = nullptr;
+    TPlaylistView* ListView = nullptr;
+    PlaylistModel* model_ = nullptr;
+    PlaylistStore* store_ = nullptr;
+    PlaylistEditor* editor_ = nullptr;
+    MainPlaylistUi* playlistUi_ = nullptr;
+    MainTitleList* titleList_ = nullptr;
+    PlayControl* player_ = nullptr;
     QProgressBar* progressBarLoad = nullptr;
     QWidget* Pnl_Spectrum = nullptr;
     QWidget* PB_Spectrum = nullptr;

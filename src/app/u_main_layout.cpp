@@ -1,6 +1,7 @@
 // The main window's regions: information panel, splitter, playlist, spectrum, controls,
 // position bar, bottom bar and status bar, with the controls' designed names and captions.
 #include "app/u_main.h"
+#include "playlist/u_PlaylistView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,17 +100,8 @@ void TForm1::buildMainPanel() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    ListView = named(new QTreeWidget(pnl_main), "ListView");
-    ListView->setColumnCount(3);
-    ListView->setHeaderLabels(
-        {QStringLiteral("Nr"), QStringLiteral("Titel"), QStringLiteral("Verzeichnis")});
-    ListView->setRootIsDecorated(false);
-    ListView->setUniformRowHeights(true);
-    ListView->setAlternatingRowColors(false);
-    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView = named(new TPlaylistView(model_, editor_, pnl_main), "ListView");
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid);"
-                                           " border-bottom: 1px solid palette(mid); }"));
     v->addWidget(ListView, 1);
 
     progressBarLoad = named(new QProgressBar(pnl_main), "progressBarLoad");

@@ -4,6 +4,7 @@
 #include "app/Texts.h"
 #include "app/globals.h"
 #include "app/u_main.h"
+#include "playlist/u_PlaylistView.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTreeWidget>
 
 namespace {
 
@@ -253,8 +253,10 @@ void TForm1::buildListMenu() {
     tagged("SchnittSpektrum1", QStringLiteral("Schneid-Modul"), 23);
     connect(tagged("TraySymbol1", QStringLiteral("TraySymbol"), 24), &QAction::triggered, this,
             &QWidget::close);
-    connect(ListView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { listMenu_->popup(ListView->viewport()->mapToGlobal(p)); });
+    connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        updateListMenu();
+        listMenu_->popup(ListView->viewport()->mapToGlobal(p));
+    });
 }
 
 void TForm1::buildCoverMenu() {
@@ -303,7 +305,8 @@ void TForm1::SetLanguages(int /*index*/) {
     const int lang = effectiveLanguage(iniInt(section1, QStringLiteral("language"), 1));
     auto text = [lang](int n) { return textFor(lang, n) + trailingBlanks(n); };
 
-    ListView->setHeaderLabels({text(176), text(177), text(175)});
+    Language = lang;
+    ListView->retranslate();
     for (const TextSlot& slot : kMainTexts) {
         const QString name = QString::fromUtf8(slot.name);
         const QString t = text(slot.n);

@@ -2,6 +2,7 @@
 #include "app/IniFile.h"
 #include "app/globals.h"
 #include "app/u_main.h"
+#include "playlist/PlaylistModel.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +33,10 @@ void showAndStart(TForm1& f) {
     }
 }
 
+QString header(TForm1& f, int column) {
+    return f.playlist()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
 QString actionText(TForm1& f, const char* name) {
     QAction* a = f.findChild<QAction*>(QString::fromUtf8(name));
     return a ? a->text() : QStringLiteral("<missing>");
@@ -47,7 +51,7 @@ TEST(MainWindow, GermanCaptionsAndSwitchToEnglish) {
     showAndStart(f);
     EXPECT_EQ(actionText(f, "Wiedergabe1"), QStringLiteral("&Datei"));
     EXPECT_EQ(actionText(f, "Beenden1"), QStringLiteral("Beenden"));
-    EXPECT_EQ(f.listView()->headerItem()->text(1), QStringLiteral("Titel"));
+    EXPECT_EQ(header(f, 1), QStringLiteral("Titel"));
     EXPECT_EQ(f.findChild<QLabel*>("Label9")->text(), QString::fromUtf8("Länge"));
     EXPECT_TRUE(actionText(f, "wavmp3konvertieren1").endsWith(QString(9, QLatin1Char(' '))));
     EXPECT_EQ(f.statusPanel(4)->text(), QStringLiteral("keine Playliste vorhanden"));
@@ -55,8 +59,8 @@ TEST(MainWindow, GermanCaptionsAndSwitchToEnglish) {
     f.changeLanguage(2);
     EXPECT_EQ(actionText(f, "Wiedergabe1"), QStringLiteral("&File"));
     EXPECT_EQ(actionText(f, "Beenden1"), QStringLiteral("exit"));
-    EXPECT_EQ(f.listView()->headerItem()->text(0), QStringLiteral("No."));
-    EXPECT_EQ(f.listView()->headerItem()->text(2), QStringLiteral("Directory"));
+    EXPECT_EQ(header(f, 0), QStringLiteral("No."));
+    EXPECT_EQ(header(f, 2), QStringLiteral("Directory"));
     EXPECT_EQ(f.findChild<QLabel*>("Label9")->text(), QStringLiteral("Duration"));
     EXPECT_EQ(actionText(f, "Standardgroesse"), QStringLiteral("Standard (size and position)   "));
     EXPECT_EQ(iniInt(section1, "language", 0), 2);
@@ -145,9 +149,9 @@ TEST(MainWindow, HandedOverFileIsAddedOnceAndSelected) {
     const QString song = home.path() + "Some Song.mp3";
     f.WndParams(song);
     f.WndParams(song);
-    ASSERT_EQ(f.listView()->topLevelItemCount(), 1);
-    EXPECT_EQ(f.listView()->topLevelItem(0)->text(1), QStringLiteral("Some Song.mp3"));
-    EXPECT_EQ(f.listView()->currentIndex().row(), 0);
+    ASSERT_EQ(f.playlist()->count(), 1);
+    EXPECT_EQ(f.playlist()->row(0).name, QStringLiteral("Some Song.mp3"));
+    EXPECT_EQ(f.playlist()->selected(), 0);
     f.WndParams(home.path() + "notes.txt"); // not playable: nothing is added
-    EXPECT_EQ(f.listView()->topLevelItemCount(), 1);
+    EXPECT_EQ(f.playlist()->count(), 1);
 }

@@ -1,0 +1,59 @@
+// Adapters between the main window and the playlist and play-control logic.
+#pragma once
+
+#include "app/u_main.h"
+#include "app/u_startform.h"
+#include "playback/PlayControl.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/u_PlaylistUi.h"
+#include "playlist/u_PlaylistView.h"
+
+#include <QProgressBar>
+
+// The window's answers to the playlist commands' questions about the program's state.
+class MainPlaylistUi : public WidgetPlaylistUi {
+public:
+    MainPlaylistUi(TForm1* form, QProgressBar* progress)
+        : WidgetPlaylistUi(form, progress), form_(form) {}
+
+    bool isConverting() const override { return form_->player() && form_->player()->converting; }
+    bool isPlayingTrack(int number) const override {
+        return form_->player() && form_->player()->isPlaying() &&
+               form_->player()->playingRow() + 1 == number;
+    }
+    void stopPlayback() override {
+        if (form_->player())
+            form_->player()->stop();
+    }
+    void busyStart(const QString& label, int maximum) override {
+        Tstartform* b = form_->busyWindow(label);
+        b->Gauge1->setVisible(maximum >= 0);
+        if (maximum >= 0)
+            b->Gauge1->setRange(0, maximum);
+    }
+    void busyValue(int value) override {
+        if (Tstartform* b = form_->busyWindow(QString()))
+            b->Gauge1->setValue(value);
+    }
+    void busyEnd() override { form_->hideBusyWindow(); }
+
+private:
+    TForm1* form_;
+};
+
+// The list as play control sees it.
+class MainTitleList : public ITitleList {
+public:
+    explicit MainTitleList(TForm1* form) : form_(form) {}
+    int count() const override { return form_->playlist()->count(); }
+    int selected() const override { return form_->playlist()->selected(); }
+    void select(int row) override {
+        form_->playlist()->setSelected(row);
+        form_->listView()->SetCenterFocus(row);
+    }
+    QString folder(int row) const override { return form_->playlist()->row(row).folder; }
+    QString fileName(int row) const override { return form_->playlist()->row(row).name; }
+
+private:
+    TForm1* form_;
+};

@@ -1,0 +1,243 @@
+// The transport in the main window: buttons, position bar, volume and mute, the two
+// timers, the status bar panels, the track number and the playback options.
+#include "app/IniFile.h"
+#include "app/globals.h"
+#include "app/u_main.h"
+#include "app/u_main_adapters.h"
+#include "app/u_startform.h"
+#include "playback/PlayControl.h"
+#include "playback/StreamOpen.h"
+#include "playlist/PlaylistEditor.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
+#include "playlist/u_PlaylistView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QAction* entry(QObject* root, const char* name) {
+    return root->findChild<QAction*>(QString::fromUtf8(name));
+}
+
+// Forwards clicks on a label or the status bar to a handler.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick)
+        : QObject(parent), onClick_(std::move(onClick)) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease)
+            onClick_();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+void TForm1::createPlayer() {
+    player_ = new PlayControl(titleList_, this);
+    setMessageSink([this](const QString& text, const QString& title, MessageIcon icon) {
+        QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical
+                                                   : QMessageBox::Information,
+                        title, text, QMessageBox::Ok, isVisible() ? this : nullptr);
+        box.exec();
+    });
+}
+
+void TForm1::wireTransport() {
+    connect(spdBtn_Play, &QToolButton::clicked, this, [this] {
+        player_->play();
+        ListView->setFocus();
+    });
+    connect(spdbtn_pause, &QToolButton::clicked, player_, &PlayControl::pause);
+    connect(spdbtn_stop, &QToolButton::clicked, this, [this] {
+        player_->stop();
+        ListView->setFocus();
+    });
+    connect(entry(this, "Play1"), &QAction::triggered, player_, &PlayControl::play);
+    connect(entry(this, "Pause1"), &QAction::triggered, player_, &PlayControl::pause);
+
+    connect(player_, &PlayControl::titleStarted, this, [this](int row, const QString&, int length) {
+        TrackLabel->setText(model_->row(row).caption);
+        SBar_SongPos->setRange(0, length);
+        if (length / 10 >= 1 && length / 10 <= 32767)
+            SBar_SongPos->setPageStep(length / 10);
+        Timer1->setInterval(19);
+        if (auto* b = findChild<QToolButton*>(QStringLiteral("btn_Position_merken")))
+            b->setEnabled(true);
+    });
+    connect(player_, &PlayControl::positionChanged, this, [this](int s, const QString& text) {
+        if (!SBar_SongPos->isSliderDown())
+            SBar_SongPos->setValue(s);
+        statusPanels_[0]->setText(text);
+    });
+    connect(player_, &PlayControl::statusChanged, this, [this](int panel, const QString& text) {
+        if (panel == 3 && !text.trimmed().isEmpty())
+            statusPanels_[3]->setText(
+                QStringLiteral("<b style='color:red'>*.%1</b>").arg(text.trimmed()));
+        else
+            statusPanels_[panel]->setText(text);
+    });
+    connect(player_, &PlayControl::levelsChanged, this, [this](int l, int r) {
+        if (L_Kanal->isVisible()) {
+            L_Kanal->setValue(qMin(l, 32767));
+            R_kanal->setValue(qMin(r, 32767));
+        }
+    });
+    connect(player_, &PlayControl::stopped, this, [this] {
+        SBar_SongPos->setValue(0);
+        if (auto* b = findChild<QToolButton*>(QStringLiteral("btn_Position_merken")))
+            b->setEnabled(false);
+        ListView->setFocus();
+    });
+
+    // Seeking happens when the drag ends, so the timer and the user never fight.
+    connect(SBar_SongPos, &QSlider::sliderPressed, this, [this] { player_->setSliding(true); });
+    connect(SBar_SongPos, &QSlider::sliderReleased, this, [this] {
+        player_->setSliding(false);
+        player_->seekTo(SBar_SongPos->value());
+        ListView->setFocus();
+    });
+    connect(SBar_SongPos, &QSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderPageStepAdd ||
+            action == QAbstractSlider::SliderPageStepSub)
+            QTimer::singleShot(0, this, [this] { player_->seekTo(SBar_SongPos->value()); });
+    });
+    connect(slVolumeOut, &QSlider::valueChanged, this,
+            [this](int v) { player_->setVolume(v, slVolumeOut->maximum()); });
+    auto* mute = findChild<QToolButton*>(QStringLiteral("btn_speakerOnOff"));
+    connect(mute, &QToolButton::clicked, this, [this, mute] {
+        player_->setMuted(!player_->muted());
+        mute->setIcon(style()->standardIcon(player_->muted() ? QStyle::SP_MediaVolumeMuted
+                                                             : QStyle::SP_MediaVolume));
+    });
+
+    TrackLabel->installEventFilter(new ClickFilter(this, [this] { TrackLabelClick(); }));
+    statusBar()->installEventFilter(new ClickFilter(this, [this] { StatusBarClick(); }));
+
+    for (const char* name : {"nachListe1", "Zufaellig1", "nuraktuelleZeile1"})
+        connect(entry(this, name), &QAction::triggered, this,
+                [this, name] { setPlaybackOption(name); });
+    connect(entry(this, "wiederholen1"), &QAction::toggled, this, [this](bool on) {
+        player_->options.playloop = on;
+        setIniInt(section1, QStringLiteral("playloop"), on ? 1 : 0);
+    });
+    player_->options.nachListe = entry(this, "nachListe1")->isChecked();
+    player_->options.zufall = entry(this, "Zufaellig1")->isChecked();
+    player_->options.onlyThisLine = entry(this, "nuraktuelleZeile1")->isChecked();
+    player_->options.playloop = entry(this, "wiederholen1")->isChecked();
+
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    Timer1->start();
+    Timer2->start();
+}
+
+void TForm1::setPlaybackOption(const char* name) {
+    // The three options exclude each other; all may be off.
+    QAction* chosen = entry(this, name);
+    for (const char* other : {"nachListe1", "Zufaellig1", "nuraktuelleZeile1"})
+        if (entry(this, other) != chosen && chosen->isChecked())
+            entry(this, other)->setChecked(false);
+    player_->options.nachListe = entry(this, "nachListe1")->isChecked();
+    player_->options.zufall = entry(this, "Zufaellig1")->isChecked();
+    player_->options.onlyThisLine = entry(this, "nuraktuelleZeile1")->isChecked();
+    setIniInt(section1, QStringLiteral("repeat_nach_liste"), player_->options.nachListe);
+    setIniInt(section1, QStringLiteral("repeat_only_this_line"), player_->options.onlyThisLine);
+    setIniInt(section1, QStringLiteral("repeat_nach_zufall"), player_->options.zufall);
+}
+
+void TForm1::Timer1Timer() {
+    if (startform_ && startform_->isVisible())
+        return;
+    if (player_->converting)
+        return;
+    entry(this, "Zeileentfernen1")->setEnabled(model_->count() > 0);
+    player_->tick();
+}
+
+void TForm1::Timer2Timer() {
+    inAktuellePlaylisteEinfgen->setVisible(editor_->DoSearchForTitle);
+    if (startform_ && startform_->isVisible())
+        return;
+    const bool busy = player_->converting;
+    const bool cd = AudioCD;
+    const bool ticked = model_->anyChecked();
+    if (QAction* a = entry(this, "AudioCD_konvertieren")) {
+        a->setVisible(cd && !busy);
+        a->setEnabled(cd && !busy);
+    }
+    if (QAction* a = entry(this, "wavmp3konvertieren1")) {
+        a->setEnabled(!cd && !busy && ticked);
+        if (isVisible())
+            a->setVisible(!cd);
+    }
+    if (QAction* a = entry(this, "mergeMp3"))
+        a->setEnabled(!cd && !busy && ticked);
+    for (const char* name :
+         {"SoundReset1", "Extras1", "WiedergabeOptionen1", "Copyrights1", "Wiedergabe1", "Hilfe2"})
+        if (QAction* a = entry(this, name))
+            a->setEnabled(!busy);
+    PB_Textanzeige->update();
+}
+
+void TForm1::TrackLabelClick() {
+    ListView->setFocus();
+    bool ok = false;
+    const int n = TrackLabel->text().toInt(&ok);
+    if (ok && n >= 1 && n <= model_->count())
+        selectAndCentre(n - 1);
+}
+
+void TForm1::StatusBarClick() {
+    editor_->DoSearchForTitle = false;
+    for (QAction* a : listMenu_->actions())
+        a->setVisible(true);
+    inAktuellePlaylisteEinfgen->setVisible(false);
+    if (player_->converting)
+        return;
+    const QString current = statusPanels_[4]->text().trimmed();
+    if (!PlaylistStore::isNoPlaylist(current)) {
+        store_->loadLastPlaylist = true;
+        store_->ListeLaden(current);
+    }
+    ListView->setFocus();
+    TrackLabelClick();
+}
+
+void TForm1::enable_Buttons() {
+    for (QWidget* w : std::initializer_list<QWidget*>{spdBtn_Play, spdbtn_pause, btn_close,
+                                                      TrackLabel, cb_Spectrum, cb_Vordergrund,
+                                                      edTitelsuche, Img_small, statusBar()})
+        w->setEnabled(true);
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    Img_BigCover->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TForm1::disable_Buttons() {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{spdBtn_Play, btn_close, TrackLabel, cb_Spectrum,
+                                         cb_Vordergrund, edTitelsuche, Img_small, statusBar()})
+        w->setEnabled(false);
+    ListView->setContextMenuPolicy(Qt::NoContextMenu);
+    Img_BigCover->setContextMenuPolicy(Qt::NoContextMenu);
+}

@@ -1,0 +1,231 @@
+// The playlist in the main window: the row model, its store and editing commands, the
+// context menu with its enabling rules, and the file dialogs of the list commands.
+#include "app/IniFile.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+#include "app/uSystemFolders.h"
+#include "app/u_main.h"
+#include "app/u_main_adapters.h"
+#include "app/u_startform.h"
+#include "playback/PlayControl.h"
+#include "playlist/PlaylistEditor.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
+#include "playlist/u_PlaylistUi.h"
+#include "playlist/u_PlaylistView.h"
+#include "playlist/u_move.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QUrl>
+
+namespace {
+
+QAction* entry(QObject* root, const char* name) {
+    return root->findChild<QAction*>(QString::fromUtf8(name));
+}
+
+} // namespace
+
+void TForm1::createPlaylist() {
+    model_ = new PlaylistModel(this);
+    playlistUi_ = new MainPlaylistUi(this, nullptr);
+    store_ = new PlaylistStore(model_, playlistUi_, this);
+    editor_ = new PlaylistEditor(model_, store_, playlistUi_);
+    titleList_ = new MainTitleList(this);
+}
+
+void TForm1::selectAndCentre(int row) {
+    if (row < 0 || row >= model_->count())
+        return;
+    model_->setSelected(row);
+    ListView->SetCenterFocus(row);
+}
+
+void TForm1::updateRowCount() {
+    lbl_anzahl->setText(QStringLiteral("/ %1").arg(model_->count()));
+}
+
+void TForm1::wirePlaylistCommands() {
+    // The progress bar exists only now; the playlist's messages use it from here on.
+    delete playlistUi_;
+    playlistUi_ = new MainPlaylistUi(this, progressBarLoad);
+    delete editor_;
+    editor_ = new PlaylistEditor(model_, store_, playlistUi_);
+
+    connect(store_, &PlaylistStore::statusTextChanged, this,
+            [this](const QString& t) { statusPanels_[4]->setText(t); });
+    connect(model_, &PlaylistModel::countChanged, this, [this] { updateRowCount(); });
+    connect(ListView, &TPlaylistView::playRequested, this, [this](int row) {
+        selectAndCentre(row);
+        player_->f_PlayTitel();
+    });
+    connect(ListView, &TPlaylistView::removeRequested, this,
+            [this] { selectAndCentre(editor_->removeTickedRows()); });
+    connect(ListView, &TPlaylistView::renameRequested, this, &TForm1::renameSelectedRow);
+    connect(ListView, &TPlaylistView::rowsDropped, this,
+            [this](int row) { ListView->SetCenterFocus(row); });
+    connect(ListView, &TPlaylistView::rowsReordered, this, [this] { store_->saveAfterMove(); });
+
+    auto on = [this](const char* name, auto slot) {
+        if (QAction* a = entry(this, name))
+            connect(a, &QAction::triggered, this, slot);
+    };
+    on("Audiodateiladen1", [this] { ac_AudiodateiLadenExecute(); });
+    on("Playlisteladen1", [this] { ac_PlaylisteLadenExecute(); });
+    on("Playlisteladen2", [this] { ac_PlaylisteLadenExecute(); });
+    on("Playlistespeichern1", [this] { ac_PlaylisteSpeichernExecute(); });
+    on("Playlistespeichern2", [this] { ac_PlaylisteSpeichernExecute(); });
+    on("Listeleeren2", [this] {
+        player_->stop();
+        editor_->clearList();
+    });
+    on("Listerwiederherstellen1", [this] { selectAndCentre(editor_->restoreList()); });
+    on("Zeileentfernen1", [this] { selectAndCentre(editor_->removeTickedRows()); });
+    on("verschieben2", [this] { moveTickedRows(); });
+    on("alleauswählen", [this] { editor_->tickAll(true); });
+    on("alleabwählen", [this] { editor_->tickAll(false); });
+    on("Titeländern", [this] { renameSelectedRow(); });
+    on("TitelLöschen", [this] {
+        if (playlistUi_->ask(PlaylistEditor::deleteFilesQuestion(), QString(), true))
+            selectAndCentre(editor_->deleteTickedFiles());
+    });
+    on("NummerierungimTitelentfernen1", [this] { editor_->removeNumbering(); });
+    on("copyTitletext", [this] { ListView->copyTitleText(); });
+    on("copyDirectorytexttomemory", [this] { ListView->copyFolderText(); });
+    on("kopieren1", [this] { ListView->copyTickedFilesToClipboard(TempPath); });
+    on("einfuegen", [this] { ListView->pasteFromClipboard(); });
+    on("inAktuellePlaylisteEinfgen",
+       [this] { selectAndCentre(store_->insertIntoCurrentPlaylist(editor_->DoSearchForTitle)); });
+    on("zumVerzeichniswechseln1", [this] {
+        if (model_->selected() >= 0)
+            openFolder(model_->path(model_->selected()));
+    });
+    on("zumAufnahmeverzeichniswechseln", [this] { openFolder(RecordDirectory); });
+    on("Aufnahmeverzeichnisffnen1", [this] { openFolder(RecordDirectory); });
+    on("zumKovertierungsVerzeichniswechseln1", [this] { openFolder(ConvertDirectory); });
+    on("Konvertierungsverzeichnisffnen1", [this] { openFolder(ConvertDirectory); });
+    on("MusikSuchverzeichnisffnen1",
+       [this] { openFolder(iniString(secPath, QStringLiteral("path"), GetMusicFolder())); });
+
+    connect(edTitelsuche, &QLineEdit::returnPressed, this, [this] {
+        const auto result = editor_->titleSearch(edTitelsuche->text(), MusicDirectory);
+        inAktuellePlaylisteEinfgen->setVisible(editor_->DoSearchForTitle);
+        if (result == PlaylistEditor::SearchResult::Found)
+            selectAndCentre(0);
+    });
+}
+
+void TForm1::updateListMenu() {
+    PopupState s;
+    s.converting = player_->converting;
+    s.listEmpty = model_->isEmpty();
+    s.anyTicked = model_->anyChecked();
+    s.doSearchForTitle = editor_->DoSearchForTitle;
+    s.clipboardHasFiles = TPlaylistView::clipboardHasFiles();
+    for (QAction* a : listMenu_->actions()) {
+        bool ok = false;
+        const int tag = a->data().toInt(&ok);
+        if (ok && tag > 0)
+            a->setEnabled(popupEntryEnabled(tag, s));
+    }
+    inAktuellePlaylisteEinfgen->setVisible(editor_->DoSearchForTitle);
+}
+
+void TForm1::openFolder(const QString& target) {
+    const FileManagerCall call = externalFileManagerCall(target);
+    if (!call.program.isEmpty()) {
+        QProcess::startDetached(call.program, call.args);
+        return;
+    }
+    const QFileInfo fi(target);
+    if (fi.isFile()) {
+        // Ask the desktop's file manager to show the file itself.
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        m << QStringList{QUrl::fromLocalFile(fi.absoluteFilePath()).toString()} << QString();
+        if (QDBusConnection::sessionBus().call(m, QDBus::Block, 2000).type() ==
+            QDBusMessage::ReplyMessage)
+            return;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absolutePath()));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+void TForm1::ac_AudiodateiLadenExecute() {
+    const QString start = iniString(secPath, QStringLiteral("LoadDir"), MusicDirectory);
+    QStringList patterns;
+    for (const QString& e : dattyp())
+        if (e.startsWith(QLatin1Char('.')))
+            patterns << QLatin1Char('*') + e;
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tx(107), start, QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' '))));
+    if (files.isEmpty())
+        return;
+    setIniString(secPath, QStringLiteral("LoadDir"), QFileInfo(files.first()).absolutePath());
+    bool play = false;
+    const int row = editor_->addChosenFiles(
+        files, iniInt(section1, QStringLiteral("PlayAfterFileSelect"), 0) == 1, &play);
+    selectAndCentre(row);
+    if (play)
+        player_->f_PlayTitel();
+}
+
+void TForm1::ac_PlaylisteLadenExecute() {
+    const QString file =
+        QFileDialog::getOpenFileName(this, tx(100), PlaylistPfad, PlaylistStore::dialogFilter());
+    if (file.isEmpty())
+        return;
+    player_->stop();
+    if (store_->loadCommand(file) && model_->count() > 0)
+        selectAndCentre(0);
+}
+
+void TForm1::ac_PlaylisteSpeichernExecute() {
+    if (model_->isEmpty()) {
+        playlistUi_->message(tx(150));
+        return;
+    }
+    const QString file = QFileDialog::getSaveFileName(
+        this, tx(99), joinPath(PlaylistPfad, store_->suggestedSaveName()),
+        PlaylistStore::dialogFilter());
+    if (!file.isEmpty())
+        store_->saveAs(file.endsWith(QLatin1String(".vsk"), Qt::CaseInsensitive)
+                           ? file
+                           : file + QStringLiteral(".vsk"));
+}
+
+void TForm1::moveTickedRows() {
+    if (!model_->anyChecked())
+        return;
+    QString target;
+    if (TfrmMove::ask(this, model_->count(), &target))
+        selectAndCentre(editor_->moveTicked(target));
+}
+
+void TForm1::renameSelectedRow() {
+    const int r = model_->selected();
+    if (r < 0)
+        return;
+    bool ok = false;
+    const QString stem =
+        QInputDialog::getText(this, tx(201).trimmed(), QString(), QLineEdit::Normal,
+                              PlaylistEditor::titleStem(model_->row(r).name), &ok);
+    if (ok && !stem.trimmed().isEmpty())
+        editor_->renameSelected(stem.trimmed());
+}

@@ -1,0 +1,81 @@
+// The transport in the window: three generated titles play in list order on the
+// "No sound" device, wrap to the first with "wiederholen", and the bar and time move.
+#include "app/Directories.h"
+#include "app/IniFile.h"
+#include "app/globals.h"
+#include "app/u_main.h"
+#include "playback/PlayControl.h"
+#include "playlist/PlaylistModel.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication* app() {
+    static int argc = 1;
+    static char name[] = "u_transport_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return a;
+}
+
+bool runUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+TEST(Transport, PlaysInListOrderAndWrapsWithRepeat) {
+    app();
+    testsupport::ScratchHome home;
+    setupDirectories(home.path());
+    setIniInt(section1, "outputdevice", 0); // "No sound": real time without a sound server
+    SaveEinstellungen();
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        files << home.path() + QStringLiteral("song %1.mp3").arg(i + 1);
+        ASSERT_TRUE(testsupport::makeTone(files.last(), i == 0 ? 1.6 : 0.5, 300 + 200 * i));
+    }
+    TForm1 f(home.path());
+    QSignalSpy started(&f, &TForm1::firstPaintDone);
+    f.show();
+    ASSERT_TRUE(started.wait(5000));
+    for (int i = 0; i < 3; ++i)
+        f.playlist()->append(rowForPath(files[i], QString::number(i + 1)));
+    if (!f.findChild<QAction*>("nachListe1")->isChecked())
+        if (!f.findChild<QAction*>("wiederholen1")->isChecked())
+            f.findChild<QAction*>("wiederholen1")->trigger();
+
+    QList<int> order;
+    QObject::connect(f.player(), &PlayControl::titleStarted,
+                     [&](int row, const QString&, int) { order << row; });
+    auto* bar = f.findChild<QSlider*>("SBar_SongPos");
+    int maxBar = 0;
+    QString maxTime;
+    QObject::connect(f.player(), &PlayControl::positionChanged, [&](int s, const QString& text) {
+        if (s > maxBar) {
+            maxBar = s;
+            maxTime = text;
+        }
+    });
+    f.playlist()->setSelected(0);
+    ASSERT_TRUE(f.player()->f_PlayTitel());
+    ASSERT_TRUE(runUntil([&] { return order.size() >= 4; }, 10000)) << order.size();
+    EXPECT_EQ(order.mid(0, 4), (QList<int>{0, 1, 2, 0}));
+    EXPECT_GE(maxBar, 1);                        // the first title is 1.6 s long
+    EXPECT_EQ(maxTime, QStringLiteral("00:01")); // and the time in panel 0 ran with it
+    EXPECT_GE(bar->maximum(), 0);
+    EXPECT_EQ(f.findChild<QLabel*>("TrackLabel")->text(), QStringLiteral("1"));
+    f.player()->stop();
+}
