@@ -3,7 +3,6 @@
 #include "app/globals.h"
 
 #include <QFile>
-#include <QSet>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -67,14 +66,12 @@ QList<ScanEntry> scanTree(const QString& folder, const std::function<void()>& ti
 }
 
 bool isPlayable(const QString& name) {
-    static const QSet<QString> types = [] {
-        QSet<QString> s;
-        for (const QString& t : dattyp())
-            s.insert(t.toLower());
-        return s;
-    }();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return false;
-    return types.contains(name.mid(dot).toLower());
+    const QStringView ext = QStringView(name).mid(dot);
+    for (const QString& t : dattyp())
+        if (t.size() == ext.size() && ext.compare(t, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }

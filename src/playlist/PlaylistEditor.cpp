@@ -48,23 +48,26 @@ public:
     }
     ~Batch() { flush(); }
 
-    bool contains(const QString& path) const {
-        return pendingPaths_.contains(path) || model_->containsPath(path);
-    }
-    void add(const PlaylistRow& row) {
-        pendingPaths_.insert(row.path());
-        pending_.append(row);
+    // Adds the row unless its path is in the list or waiting here; true when added.
+    bool tryAdd(PlaylistRow row, const QString& path) {
+        if (!model_->claimPath(path, model_->count() + int(pending_.size())))
+            return false;
+        pending_.append(std::move(row));
         if (clock_.elapsed() >= 100) {
             flush();
             ui_->progressValue(model_->count() - start_);
             ui_->processEvents();
             clock_.restart();
         }
+        return true;
+    }
+    bool tryAdd(PlaylistRow row) {
+        const QString path = row.path();
+        return tryAdd(std::move(row), path);
     }
     void flush() {
-        model_->append(pending_);
-        pending_.clear();
-        pendingPaths_.clear();
+        model_->appendClaimed(std::move(pending_));
+        pending_ = {};
     }
 
 private:
@@ -72,7 +75,6 @@ private:
     IPlaylistUi* ui_;
     int start_;
     QList<PlaylistRow> pending_;
-    QSet<QString> pendingPaths_;
     QElapsedTimer clock_;
 };
 
@@ -94,10 +96,9 @@ void addScanned(const QList<ScanEntry>& entries, PlaylistEditor::Batch& batch, i
         PlaylistRow row;
         row.folder = e.folder;
         row.name = e.name;
-        if (batch.contains(row.path()))
-            continue;
-        row.caption = QString::number(++srIndex);
-        batch.add(row);
+        row.caption = QString::number(srIndex + 1);
+        if (batch.tryAdd(std::move(row)))
+            ++srIndex;
     }
 }
 
@@ -140,8 +141,8 @@ int PlaylistEditor::dropFiles(const QStringList& paths) {
             }
             ++n;
             PlaylistRow row = rowForPath(paths[i], QString::number(n));
-            if (!batch.contains(row.path()) && isPlayable(row.name))
-                batch.add(row);
+            if (isPlayable(row.name))
+                batch.tryAdd(row);
         }
     }
     ui_->progressEnd();
@@ -168,8 +169,8 @@ int PlaylistEditor::pasteFiles(const QStringList& paths) {
                 continue;
             }
             PlaylistRow row = rowForPath(paths[i], QString::number(first + i));
-            if (isPlayable(row.name) && !batch.contains(row.path()))
-                batch.add(row);
+            if (isPlayable(row.name))
+                batch.tryAdd(row);
         }
     }
     if (model_->count() > start)
@@ -291,8 +292,7 @@ PlaylistEditor::SearchResult PlaylistEditor::titleSearch(const QString& text,
         Batch batch(model_, ui_, 0);
         for (int i = 0; i < found.size(); ++i) {
             PlaylistRow row = rowForPath(found[i], QString::number(i + 1));
-            if (!batch.contains(row.path()))
-                batch.add(row);
+            batch.tryAdd(row);
         }
     }
     ui_->setBusyCursor(false);

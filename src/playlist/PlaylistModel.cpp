@@ -108,14 +108,43 @@ void PlaylistModel::append(const PlaylistRow& row) {
     append(QList<PlaylistRow>{row});
 }
 
-void PlaylistModel::append(const QList<PlaylistRow>& rows) {
-    if (rows.isEmpty())
-        return;
+void PlaylistModel::insertRows(QList<PlaylistRow>&& rows) {
     const int first = int(rows_.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    rows_.append(rows);
+    if (rows_.isEmpty())
+        rows_ = std::move(rows);
+    else
+        rows_.append(std::move(rows));
     endInsertRows();
+}
+
+void PlaylistModel::append(const QList<PlaylistRow>& rows) {
+    append(QList<PlaylistRow>(rows));
+}
+
+void PlaylistModel::append(QList<PlaylistRow>&& rows) {
+    if (rows.isEmpty())
+        return;
+    const int first = count();
+    insertRows(std::move(rows));
     indexAppended(first);
+    emit countChanged(count());
+}
+
+bool PlaylistModel::claimPath(const QString& path, int row) {
+    if (!indexValid_)
+        rebuildIndex();
+    const auto it = firstRow_.constFind(path);
+    if (it != firstRow_.constEnd())
+        return false;
+    firstRow_.insert(path, row);
+    return true;
+}
+
+void PlaylistModel::appendClaimed(QList<PlaylistRow>&& rows) {
+    if (rows.isEmpty())
+        return;
+    insertRows(std::move(rows));
     emit countChanged(count());
 }
 

@@ -50,6 +50,12 @@ public:
     // Appending in batches gives the view one update per batch, not one per row.
     void append(const PlaylistRow& row);
     void append(const QList<PlaylistRow>& rows);
+    void append(QList<PlaylistRow>&& rows);
+    // For rows about to be appended: records path as held by row unless a row holds it
+    // already (false then). Rows added this way go in with appendClaimed, which skips the
+    // indexing, so a scan hashes each path once.
+    bool claimPath(const QString& path, int row);
+    void appendClaimed(QList<PlaylistRow>&& rows);
     void clear();
     void removeRowsAt(QList<int> indexes);
     // Moves rows (any order) as one block so that they start at final index target,
@@ -78,6 +84,7 @@ signals:
 private:
     void rebuildIndex() const;
     void indexAppended(int first);
+    void insertRows(QList<PlaylistRow>&& rows);
 
     QList<PlaylistRow> rows_;
     int selected_ = -1;

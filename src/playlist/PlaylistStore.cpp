@@ -100,8 +100,9 @@ bool PlaylistStore::ListeLaden(const QString& path) {
             ui_->processEvents();
         }
     }
-    model_->append(rows);
-    ui_->busyValue(int(rows.size()));
+    const int accepted = int(rows.size());
+    model_->append(std::move(rows));
+    ui_->busyValue(accepted);
     ui_->setControlsEnabled(true);
     if (!model_->isEmpty()) {
         model_->setSelected(0);

@@ -1,0 +1,106 @@
+// Large playlists: loading a 100,000-entry playlist against merely checking that its files
+// exist, and dropping a 50,000-file folder tree against `find` listing it. Prints the ratios.
+#include "playlist/IPlaylistUi.h"
+#include "playlist/PlaylistEditor.h"
+#include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct QuietUi : IPlaylistUi {};
+
+double bestOf(int runs, const std::function<void()>& f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// folders x files empty ".mp3" files below root; returns their paths.
+QStringList makeTree(const QString& root, int folders, int files) {
+    QStringList paths;
+    paths.reserve(folders * files);
+    for (int d = 0; d < folders; ++d) {
+        const QString folder = root + QStringLiteral("/disc %1/cd/").arg(d);
+        QDir().mkpath(folder);
+        for (int i = 0; i < files; ++i) {
+            const QString p = folder + QStringLiteral("%1 Title number %2.mp3").arg(i).arg(d);
+            const int fd = ::open(QFile::encodeName(p).constData(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0)
+                ::close(fd);
+            paths.append(p);
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    std::printf("making 100,000 files...\n");
+    std::fflush(stdout);
+    QStringList all = makeTree(root + QStringLiteral("/a"), 50, 1000);
+    all += makeTree(root + QStringLiteral("/b"), 50, 1000);
+
+    // Loading a playlist against checking that its files exist.
+    const QString list = root + QStringLiteral("/big.vsk");
+    playlistfile::Listespeichern(list, all);
+    int existing = 0;
+    const double statMs = bestOf(3, [&] {
+        existing = 0;
+        struct stat st;
+        for (const QString& p : all)
+            existing += ::stat(QFile::encodeName(p).constData(), &st) == 0;
+    });
+    QuietUi ui;
+    PlaylistModel model;
+    PlaylistStore store(&model, &ui);
+    const double loadMs = bestOf(3, [&] { store.loadCommand(list); });
+    std::printf("load 100,000-entry playlist: %.1f ms (%d rows); stat of the files: %.1f ms "
+                "(%d exist); ratio %.2f (goal <= 3)\n",
+                loadMs, model.count(), statMs, existing, loadMs / statMs);
+
+    // Dropping a 50,000-file tree against `find` listing it.
+    const QString tree = root + QStringLiteral("/a");
+    qint64 findBytes = 0;
+    const double findMs = bestOf(5, [&] {
+        QProcess find;
+        find.start(QStringLiteral("find"), {tree});
+        find.waitForFinished(-1);
+        findBytes = find.readAllStandardOutput().size();
+    });
+    PlaylistEditor editor(&model, &store, &ui);
+    const double dropMs = bestOf(5, [&] {
+        model.clear();
+        editor.dropFiles({tree});
+    });
+    std::printf("drop 50,000-file tree: %.1f ms (%d rows); find: %.1f ms (%lld bytes); "
+                "ratio %.2f (goal <= 2)\n",
+                dropMs, model.count(), findMs, static_cast<long long>(findBytes), dropMs / findMs);
+    // Duplicate test stays cheap: dropping the same tree again adds nothing.
+    const double againMs = bestOf(1, [&] { editor.dropFiles({tree}); });
+    std::printf("drop the same tree again (all duplicates): %.1f ms, rows %d\n", againMs,
+                model.count());
+    return 0;
+}
