@@ -434,6 +434,15 @@ QString PlaylistEditor::renameQuestion(const QString& oldName, const QString& ne
     return oldName + QStringLiteral("\nin\n") + newStem + QStringLiteral("\nändern?");
 }
 
+void PlaylistEditor::renameInPlaylist(const QString& playlist, const QString& oldName,
+                                      const QString& newName) {
+    if (playlistfile::PlayListeÄndern(playlist, oldName, newName) !=
+        playlistfile::ReadStatus::ReadError)
+        return;
+    store_->setStatusText(tx(167));
+    ui_->busyEnd();
+}
+
 bool PlaylistEditor::renameRow(int r, const QString& newStem) {
     if (ui_->isRecording() || r < 0 || r >= model_->count())
         return false;
@@ -454,7 +463,7 @@ bool PlaylistEditor::renameRow(int r, const QString& newStem) {
     model_->setName(r, newName);
     const QString cur = currentPlaylistSetting();
     if (!cur.isEmpty())
-        playlistfile::PlayListeÄndern(cur, oldName, newName);
+        renameInPlaylist(cur, oldName, newName);
     return true;
 }
 
@@ -505,7 +514,7 @@ int PlaylistEditor::removeNumbering() {
         model_->setName(i, newName);
         ++renamed;
         if (!cur.isEmpty())
-            playlistfile::PlayListeÄndern(cur, oldName, newName);
+            renameInPlaylist(cur, oldName, newName);
     }
     return renamed;
 }
