@@ -6,6 +6,7 @@
 #include "audio/Output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -51,8 +52,8 @@ struct Device {
     std::mutex mu;
     std::unique_ptr<Output> output;
     int number = -1; // device in use
-    DWORD rate = 48000;
-    bool floatDsp = false;
+    std::atomic<DWORD> rate{48000};
+    std::atomic<bool> floatDsp{false};
     std::vector<DeviceEntry> list; // index 0 "No sound", then PulseAudio
     std::string cddbServer;
 };

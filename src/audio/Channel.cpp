@@ -6,6 +6,7 @@ extern "C" {
 }
 #include <SoundTouch.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -112,12 +113,20 @@ void Channel::resetMix() {
 }
 
 void Channel::remember(const float* data, int64_t frames) {
+    // Only what is played is measured later; decoding channels are measured on the spot.
+    if (isDecode())
+        return;
     std::lock_guard lock(historyMu_);
     const size_t ch = size_t(channels);
-    for (int64_t i = 0; i < frames; ++i) {
-        const size_t slot = (historyPos_ % kHistoryFrames) * ch;
-        std::memcpy(&history_[slot], data + i * channels, ch * sizeof(float));
-        ++historyPos_;
+    size_t done = 0;
+    const size_t total = size_t(std::min<int64_t>(frames, int64_t(kHistoryFrames)));
+    data += (size_t(frames) - total) * ch;
+    while (done < total) {
+        const size_t slot = historyPos_ % kHistoryFrames;
+        const size_t n = std::min(total - done, kHistoryFrames - slot);
+        std::memcpy(&history_[slot * ch], data + done * ch, n * ch * sizeof(float));
+        done += n;
+        historyPos_ += n;
     }
 }
 
@@ -137,7 +146,11 @@ void Channel::recent(std::vector<float>& out, int frames, int skipFrames) const 
 }
 
 bool Channel::mixInto(float* mix, int frames, int outRate) {
-    std::lock_guard lock(mu);
+    // A control call that holds the channel (a long seek) costs this channel one period of
+    // silence instead of stalling every other channel on the output.
+    std::unique_lock lock(mu, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(3)))
+        return true;
     if (state != BASS_ACTIVE_PLAYING)
         return state != BASS_ACTIVE_STOPPED;
     if (!swr_ || swrOutRate_ != outRate) {

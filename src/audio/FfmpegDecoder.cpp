@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace audio {
@@ -349,7 +350,8 @@ private:
 } // namespace
 
 std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error) {
-    av_log_set_level(AV_LOG_QUIET);
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     auto dec = std::make_unique<FfmpegDecoder>(path);
     error = dec->init();
     if (error != BASS_OK)
