@@ -3,6 +3,8 @@
 #include "tags/MpegTagFile.h"
 #include "tags/TagFields.h"
 
+#include <QFile>
+
 namespace {
 
 bool openFailed(TMP3Error r) {
@@ -47,13 +49,15 @@ void placeCover(TID3v2Tag& tag, const TagPicture& cover) {
 namespace tagfields {
 
 bool readMp3(const QString& path, TagFieldSet* out, QString* error) {
-    TID3v2Tag tag;
-    const TMP3Error r = tag.ReadFromFile(path);
-    if (openFailed(r)) {
+    // One open for the tag and the frame search.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = tag.LastError();
+            *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
+    TID3v2Tag tag;
+    tag.ReadFromStream(file);
     out->format = QStringLiteral("mp3");
     out->fields = panelFields(tag);
     out->pictures.clear();
@@ -66,7 +70,8 @@ bool readMp3(const QString& path, TagFieldSet* out, QString* error) {
         out->pictures.append(p);
     }
     TMpegInfo info;
-    info.LoadFromFile(path);
+    if (file.seek(0))
+        info.LoadFromStream(file);
     out->durationSeconds = info.Valid() ? info.ExactDuration() : 0;
     out->bitrateKbps = info.Valid() ? info.Bitrate() : 0;
     out->vbr = info.Valid() && info.Vbr();

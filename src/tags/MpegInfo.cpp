@@ -39,9 +39,8 @@ uint32_t be32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-// Largest frame any valid header can describe, plus the bytes looked at behind it.
-constexpr qint64 kLookAhead = 8192;
-constexpr qint64 kWindow = 64 * 1024;
+// Bytes read at a time; larger than any frame a valid header can describe.
+constexpr qint64 kWindow = 32 * 1024;
 
 } // namespace
 
@@ -142,17 +141,31 @@ TMP3Error TMpegInfo::LoadFromStream(QIODevice& s) {
     };
     fill(start);
     for (qint64 p = start; p + 3 < FFilesize; ++p) {
-        if (p + kLookAhead > bufStart + buf.size() && bufStart + buf.size() < FFilesize)
+        if (p + 4 > bufStart + buf.size())
             fill(p);
-        const qint64 avail = bufStart + buf.size() - p;
+        qint64 avail = bufStart + buf.size() - p;
         if (avail < 4)
             break;
         const auto* b = reinterpret_cast<const unsigned char*>(buf.constData()) + (p - bufStart);
-        if (b[0] != 0xFF || b[1] < 0xE0)
+        if (b[0] != 0xFF) {
+            // No header can start before the next 0xFF byte; cover pictures are skipped fast.
+            const void* hit = std::memchr(b, 0xFF, size_t(avail - 3));
+            p = (hit ? p + (static_cast<const unsigned char*>(hit) - b) : p + avail - 3) - 1;
+            continue;
+        }
+        if (b[1] < 0xE0)
             continue;
         const TMpegHeader h = GetValidatedHeader(b);
-        if (!h.valid || p + h.framelength + 4 > FFilesize || h.framelength + 4 > avail)
+        if (!h.valid || p + h.framelength + 4 > FFilesize)
             continue;
+        if (h.framelength + 4 > avail) {
+            // The candidate frame and the next header must be in memory together.
+            fill(p);
+            avail = buf.size();
+            b = reinterpret_cast<const unsigned char*>(buf.constData());
+            if (h.framelength + 4 > avail)
+                continue;
+        }
         const qint64 frameAvail = h.framelength + 4;
         TXingHeader x = GetXingHeader(h, b, frameAvail);
         bool vbri = false;
