@@ -275,7 +275,7 @@ private:
         const int64_t first = firstPts_;
         if (open() != BASS_OK)
             return false;
-        length_ = std::max(len, length_);
+        length_ = len; // the measured length, not the container's estimate
         firstPts_ = first;
         return true;
     }

@@ -69,6 +69,7 @@ TEST_F(Decode, RandomSeeksGiveTheSamplesOfAFullDecode) {
         BASS_StreamFree(full);
         const size_t frames = all.size() / info.chans;
         const DWORD h = open(f.path);
+        const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
         // Backwards, far forwards, near forwards and the last frames.
         std::vector<size_t> targets = {frames * 3 / 4, frames / 5, frames / 5 + 1000, frames - 100,
                                        0};
@@ -88,6 +89,7 @@ TEST_F(Decode, RandomSeeksGiveTheSamplesOfAFullDecode) {
             else
                 EXPECT_LT(diff, 1e-3f);
         }
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), length) << "seeking keeps the length";
         BASS_StreamFree(h);
     }
 }
