@@ -81,10 +81,6 @@ private:
 PlaylistEditor::PlaylistEditor(PlaylistModel* model, PlaylistStore* store, IPlaylistUi* ui)
     : model_(model), store_(store), ui_(ui) {}
 
-bool PlaylistEditor::inList(const QString& path) const {
-    return model_->containsPath(path);
-}
-
 // ---- rows entering ----
 
 namespace {

@@ -90,7 +90,6 @@ public:
     class Batch;
 
 private:
-    bool inList(const QString& path) const;
     // Follows a rename in the current playlist file; a read error clears panel 4.
     void renameInPlaylist(const QString& playlist, const QString& oldName, const QString& newName);
 

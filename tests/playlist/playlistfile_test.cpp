@@ -172,16 +172,19 @@ TEST_F(PlaylistFileTest, RefusalsShowTheirMessagesAndLeaveTheList) {
 }
 
 TEST_F(PlaylistFileTest, ReadErrorMessageAndStatus) {
-    const QString file = dir + QStringLiteral("locked.vsk");
+    QString file = dir + QStringLiteral("locked.vsk");
     writeBytes(file, playlistBytes({}));
     QFile::setPermissions(file, QFileDevice::WriteOwner);
+    // Root reads every file; a file whose reading fails stands in for the unreadable one.
     if (QFile(file).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running as root: an unreadable file cannot be made";
+        file = QStringLiteral("/proc/self/mem");
     Language = 2;
     EXPECT_FALSE(store.loadCommand(file));
     EXPECT_EQ(ui.messages,
               QStringList{"I have found the Playlist\n" + file + "\n, but can't load it"});
     EXPECT_EQ(store.statusText(), QStringLiteral("No playlist available"));
+    // The English text names no playlist either, so nothing tries to load it later.
+    EXPECT_EQ(store.currentPlaylist(), QString());
 }
 
 TEST_F(PlaylistFileTest, EmptyListRoundTrip) {
