@@ -18,17 +18,29 @@ QByteArray readAll(const QString& path) {
 
 class ToolTagsMp3 : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // One 100-second tone encoded for the whole suite; each test works on its own copy.
+    static void SetUpTestSuite() {
         if (!testsupport::haveProgram(QStringLiteral("lame")))
-            GTEST_SKIP() << "lame missing";
-        const QString wav = dir_.filePath(QStringLiteral("t.wav"));
-        ASSERT_TRUE(testsupport::makeTone(wav, 100, 440, 44100, 2));
+            return;
+        shared_ = new QTemporaryDir;
+        const QString wav = shared_->filePath(QStringLiteral("t.wav"));
+        const QString mp3 = shared_->filePath(QStringLiteral("t.mp3"));
+        if (testsupport::makeTone(wav, 100, 440, 44100, 2) &&
+            testsupport::run(
+                QStringLiteral("lame"),
+                {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, mp3})
+                    .exitCode == 0)
+            base_ = mp3;
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+    void SetUp() override {
+        if (base_.isEmpty())
+            GTEST_SKIP() << "lame missing or could not encode";
         mp3_ = dir_.filePath(QStringLiteral("t.mp3"));
-        ASSERT_EQ(testsupport::run(QStringLiteral("lame"),
-                                   {QStringLiteral("--quiet"), QStringLiteral("-b"),
-                                    QStringLiteral("128"), wav, mp3_})
-                      .exitCode,
-                  0);
+        ASSERT_TRUE(QFile::copy(base_, mp3_));
         audio_ = readAll(mp3_);
     }
     testsupport::RunResult tool(const QStringList& args) {
@@ -40,6 +52,8 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
         return QJsonDocument::fromJson(r.out).object();
     }
+    static inline QTemporaryDir* shared_ = nullptr;
+    static inline QString base_;
     QTemporaryDir dir_;
     QString mp3_;
     QByteArray audio_;
@@ -127,4 +141,32 @@ TEST_F(ToolTagsMp3, ErrorsExitWithOneLine) {
                   .exitCode,
               2);
     EXPECT_EQ(readAll(mp3_), audio_) << "a refused write leaves the file alone";
+}
+
+TEST_F(ToolTagsMp3, ABAWritesThroughTheToolGiveTheSameFile) {
+    auto cover = [&](char fill) {
+        const QString p = dir_.filePath(QStringLiteral("cover%1.jpg").arg(fill));
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(3000, fill));
+        return p;
+    };
+    auto write = [&](const QString& title, char coverFill) {
+        const auto r = tool({QStringLiteral("write"), mp3_, QStringLiteral("--set"),
+                             QStringLiteral("title=") + title, QStringLiteral("artist=") + title,
+                             QStringLiteral("genre=Jazz"), QStringLiteral("year=2001"),
+                             QStringLiteral("comment=c ") + title, QStringLiteral("--cover"),
+                             cover(coverFill)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(readAll(mp3_).endsWith(audio_));
+    };
+    const auto sha = [&] {
+        return QCryptographicHash::hash(readAll(mp3_), QCryptographicHash::Sha256);
+    };
+    write(QStringLiteral("A"), 'a');
+    const QByteArray first = sha();
+    write(QStringLiteral("B \u00e9\u2603"), 'b');
+    EXPECT_NE(sha(), first);
+    write(QStringLiteral("A"), 'a');
+    EXPECT_EQ(sha(), first);
 }
