@@ -5,6 +5,8 @@
 #include "app/Texts.h"
 #include "app/globals.h"
 #include "conversion/FileConverter.h"
+#include "conversion/PlaylistRows.h"
+#include "playlist/PlaylistModel.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -390,6 +392,24 @@ TEST_F(FileConverterTest, TheSourceItselfIsNeverTheTarget) {
     QFile f(src_ + "same.mp3");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(FileConverterTest, WalksThePlaylistModel) {
+    ASSERT_TRUE(testsupport::makeTone(src_ + "a.wav", 0.5));
+    PlaylistModel model;
+    model.append(rowForPath(src_ + "a.wav", "1"));
+    model.append(rowForPath(src_ + "b.wav", "2"));
+    model.setChecked(0, true);
+    PlaylistRows rows(model);
+    FileConverter conv;
+    Recorder rec;
+    rec.attach(conv);
+    ASSERT_TRUE(conv.f_convert(".wav", rows));
+    ASSERT_EQ(rec.done.size(), 1);
+    EXPECT_EQ(rec.done[0].source, src_ + "a.wav");
+    EXPECT_EQ(rec.done[0].status, ConvertOutcome::Converted);
+    EXPECT_FALSE(model.row(0).checked);
+    EXPECT_EQ(probe(out("a.wav")).codec, "pcm_s16le");
 }
 
 TEST_F(FileConverterTest, RunsThatDoNotStart) {
