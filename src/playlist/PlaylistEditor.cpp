@@ -50,6 +50,8 @@ public:
 
     // Adds the row unless its path is in the list or waiting here; true when added.
     bool tryAdd(PlaylistRow row, const QString& path) {
+        if (pending_.isEmpty())
+            claimedAt_ = model_->structureVersion();
         if (!model_->claimPath(path, model_->count() + int(pending_.size())))
             return false;
         pending_.append(std::move(row));
@@ -66,7 +68,7 @@ public:
         return tryAdd(std::move(row), path);
     }
     void flush() {
-        model_->appendClaimed(std::move(pending_));
+        model_->appendClaimed(std::move(pending_), claimedAt_);
         pending_ = {};
     }
 
@@ -75,6 +77,7 @@ private:
     IPlaylistUi* ui_;
     int start_;
     QList<PlaylistRow> pending_;
+    int claimedAt_ = 0;
     QElapsedTimer clock_;
 };
 

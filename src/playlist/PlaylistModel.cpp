@@ -116,6 +116,7 @@ void PlaylistModel::insertRows(QList<PlaylistRow>&& rows) {
     else
         rows_.append(std::move(rows));
     endInsertRows();
+    ++version_;
 }
 
 void PlaylistModel::append(const QList<PlaylistRow>& rows) {
@@ -141,14 +142,17 @@ bool PlaylistModel::claimPath(const QString& path, int row) {
     return true;
 }
 
-void PlaylistModel::appendClaimed(QList<PlaylistRow>&& rows) {
+void PlaylistModel::appendClaimed(QList<PlaylistRow>&& rows, int claimedAt) {
     if (rows.isEmpty())
         return;
+    if (claimedAt != version_)
+        indexValid_ = false;
     insertRows(std::move(rows));
     emit countChanged(count());
 }
 
 void PlaylistModel::clear() {
+    ++version_;
     beginResetModel();
     rows_.clear();
     firstRow_.clear();
@@ -187,6 +191,7 @@ void PlaylistModel::removeRowsAt(QList<int> indexes) {
         i = j - 1;
     }
     indexValid_ = false;
+    ++version_;
     selected_ = selectedRemoved ? -1 : oldSelected - selectedShift;
     if (selected_ != oldSelected)
         emit selectedChanged(selected_);
@@ -221,6 +226,7 @@ void PlaylistModel::moveBlock(const QList<int>& indexes, int target) {
     rows_ = rest.mid(0, target) + block + rest.mid(target);
     endResetModel();
     indexValid_ = false;
+    ++version_;
     if (selBlock >= 0)
         selected_ = target + selBlock;
     else if (selRest >= 0)
@@ -238,6 +244,7 @@ void PlaylistModel::renumber() {
 void PlaylistModel::setName(int i, const QString& name) {
     rows_[i].name = name;
     indexValid_ = false;
+    ++version_;
     emit dataChanged(index(i, ColName), index(i, ColName));
 }
 

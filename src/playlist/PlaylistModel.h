@@ -55,7 +55,11 @@ public:
     // already (false then). Rows added this way go in with appendClaimed, which skips the
     // indexing, so a scan hashes each path once.
     bool claimPath(const QString& path, int row);
-    void appendClaimed(QList<PlaylistRow>&& rows);
+    // claimedAt: structureVersion() when the first of these rows was claimed. When the list
+    // changed since (a nested drop, a clear), the claims are stale and the index is rebuilt.
+    void appendClaimed(QList<PlaylistRow>&& rows, int claimedAt);
+    // Changes with every insertion, removal, move or rename.
+    int structureVersion() const { return version_; }
     void clear();
     void removeRowsAt(QList<int> indexes);
     // Moves rows (any order) as one block so that they start at final index target,
@@ -91,4 +95,5 @@ private:
     // path -> first row holding it; rebuilt lazily after rows leave or move.
     mutable QHash<QString, int> firstRow_;
     mutable bool indexValid_ = true;
+    int version_ = 0;
 };

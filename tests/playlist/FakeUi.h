@@ -5,6 +5,7 @@
 #include "playlist/IPlaylistUi.h"
 
 #include <QStringList>
+#include <functional>
 #include <ostream>
 
 struct FakeUi : IPlaylistUi {
@@ -18,7 +19,12 @@ struct FakeUi : IPlaylistUi {
     QStringList messages;
     QStringList informations;
     int progressMax = -2;
+    std::function<void()> onEvents; // what the user does while a scan lets events run
 
+    void processEvents() override {
+        if (onEvents)
+            onEvents();
+    }
     bool ask(const QString& text, const QString&, bool) override {
         questions << text;
         return answer;

@@ -94,6 +94,24 @@ TEST_F(EditorTest, DroppedFolderIsScannedRecursivelyAndNumberedFromOne) {
     EXPECT_EQ(model.count(), 13);
 }
 
+TEST_F(EditorTest, ListChangedWhileADropLetsEventsRunKeepsTheIndexRight) {
+    const QString a = dir + QStringLiteral("a.mp3"), b = dir + QStringLiteral("b.mp3"),
+                  x = dir + QStringLiteral("x.mp3");
+    int calls = 0;
+    ui.onEvents = [&] {
+        if (++calls == 2) { // before the second dropped item
+            model.clear();
+            model.append(rowForPath(x, QStringLiteral("1")));
+        }
+    };
+    editor.dropFiles({a, b});
+    EXPECT_EQ(store.paths(), (QStringList{x, a, b}));
+    EXPECT_EQ(model.f_inListBox(a), 1);
+    EXPECT_EQ(model.f_inListBox(b), 2);
+    editor.dropFiles({a});
+    EXPECT_EQ(model.count(), 3);
+}
+
 TEST_F(EditorTest, DropRefusedForCdTitleAndIgnoredDuringConversion) {
     touch(dir + QStringLiteral("a.mp3"));
     ui.cdTitle = true;
