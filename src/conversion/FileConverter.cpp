@@ -68,7 +68,8 @@ void FileConverter::setRunning(bool on) {
 
 bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
     const QString target = output_ext.toLower();
-    if (rows.count() == 0)
+    // The event loop runs while ffmpeg works; a second start from there must not nest.
+    if (converting_ || rows.count() == 0)
         return false;
     if (!ffmpegFolderOK()) {
         if (ui.inform)

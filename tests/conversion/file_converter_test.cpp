@@ -232,8 +232,12 @@ TEST_F(FileConverterTest, CancelWhileFfmpegRunsStopsAfterTheCurrentTitle) {
     bool stoppedDuringFfmpeg = false;
     QTimer stop;
     stop.setInterval(2);
+    bool nestedRunRefused = false;
     QObject::connect(&stop, &QTimer::timeout, [&] {
         if (!leftovers().isEmpty() && rec.done.isEmpty()) {
+            ConvertRowList other;
+            other.addPath(src_ + "eins.wav");
+            nestedRunRefused = !conv.f_convert(".ogg", other) && other.checked(0);
             stoppedDuringFfmpeg = true;
             conv.requestCancel();
             stop.stop();
@@ -244,6 +248,7 @@ TEST_F(FileConverterTest, CancelWhileFfmpegRunsStopsAfterTheCurrentTitle) {
     stop.stop();
 
     ASSERT_TRUE(stoppedDuringFfmpeg);
+    EXPECT_TRUE(nestedRunRefused);
     ASSERT_EQ(rec.done.size(), 1);
     EXPECT_EQ(rec.done[0].status, ConvertOutcome::Converted);
     EXPECT_NEAR(probe(out("eins.mp3")).duration, 10.0, 0.1);
