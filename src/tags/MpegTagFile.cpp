@@ -163,20 +163,47 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
             return MP3ERR_SRead;
         bodyLen -= 4 + skip;
     }
-    QByteArray body;
-    if (!tagio::readExact(s, bodyLen, &body))
-        return MP3ERR_SRead;
-    if (fFlgUnsynch && fVersion < 4)
-        body = SyncStream(body);
+    // The body is loaded frame by frame, so that padding, and a size field that claims far
+    // more than the frames use, are never read into memory.
     const int idLen = fVersion == 2 ? 3 : 4;
+    const int headerLen = fVersion == 2 ? 6 : 10;
+    QByteArray body;
+    auto ensure = [&](qint64 upto) {
+        upto = qMin(upto, bodyLen);
+        if (body.size() >= upto)
+            return true;
+        QByteArray more;
+        if (!tagio::readExact(s, upto - body.size(), &more))
+            return false;
+        body.append(more);
+        return true;
+    };
+    if (fFlgUnsynch && fVersion < 4) {
+        // Offsets are only known after resynchronising the whole body.
+        if (!ensure(bodyLen))
+            return MP3ERR_SRead;
+        body = SyncStream(body);
+        bodyLen = body.size();
+    }
     qsizetype pos = 0;
     fUsePadding = false;
-    while (pos < body.size()) {
+    while (pos < bodyLen) {
+        if (!ensure(pos + headerLen))
+            return MP3ERR_SRead;
         const QByteArray id = body.mid(pos, idLen);
         if (!IsValidFrameId(id, fVersion)) {
-            fPaddingSize = uint32_t(body.size() - pos);
+            fPaddingSize = uint32_t(bodyLen - pos);
             fUsePadding = true;
             break;
+        }
+        if (body.size() >= pos + headerLen) {
+            const char* h = body.constData() + pos;
+            const qint64 declared = fVersion == 2   ? tagio::be24(h + 3)
+                                    : fVersion == 3 ? tagio::be32(h + 4)
+                                                    : syncsafe7(body, int(pos + 4));
+            // A size past the body end fails in the frame reader without loading anything.
+            if (declared <= bodyLen - pos - headerLen && !ensure(pos + headerLen + declared))
+                return MP3ERR_SRead;
         }
         pos += idLen;
         auto frame = std::make_unique<TID3v2Frame>(id, TID3v2FrameVersions(fVersion));

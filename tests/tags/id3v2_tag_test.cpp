@@ -2,6 +2,7 @@
 // padding, and the invariants that protect the audio behind the tag.
 #include "tags/MpegTagFile.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -250,6 +251,38 @@ TEST_F(Id3v2Tag, HostileSizesAreBoundedByTheFile) {
               ID3ERR_Invalid_Header);
     EXPECT_EQ(t.ReadFromFile(put(QByteArray("ID3\x02\x00\x40\0\0\0\0", 10), "c.mp3")),
               ID3ERR_Compression);
+}
+
+namespace {
+// Counts the bytes a reader takes from the device.
+class CountingBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        taken += qMax<qint64>(n, 0);
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(Id3v2Tag, ReadingTakesOnlyTheFramesNotPaddingOrAudio) {
+    // A header claiming 256 MB in front of 4 MB of "audio", and a tag with 1 MB of padding.
+    const QByteArray title = frame3("TIT2", QByteArray("\0t", 2));
+    for (const QByteArray& content :
+         {QByteArray("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10) + title + audio(4 << 20),
+          tag(3, title, 1 << 20) + audio()}) {
+        QByteArray bytes = content;
+        CountingBuffer dev(&bytes);
+        ASSERT_TRUE(dev.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        TID3v2Tag t;
+        EXPECT_EQ(t.ReadFromStream(dev), MP3ERR_None);
+        EXPECT_EQ(t.GetTitle(), QStringLiteral("t"));
+        EXPECT_LT(dev.taken, 64 * 1024);
+    }
 }
 
 TEST_F(Id3v2Tag, Unsynchronised23TagIsReadAndWrittenBackUnsynchronised) {
