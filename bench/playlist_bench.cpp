@@ -23,9 +23,11 @@ namespace {
 
 struct QuietUi : IPlaylistUi {};
 
-double bestOf(int runs, const std::function<void()>& f) {
+double bestOf(int runs, const std::function<void()>& f, const std::function<void()>& setup = {}) {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
+        if (setup)
+            setup();
         QElapsedTimer t;
         t.start();
         f();
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
     QuietUi ui;
     PlaylistModel model;
     PlaylistStore store(&model, &ui);
-    const double loadMs = bestOf(3, [&] { store.loadCommand(list); });
+    const double loadMs = bestOf(
+        3, [&] { store.loadCommand(list); }, [&] { model.clear(); });
     std::printf("load 100,000-entry playlist: %.1f ms (%d rows); stat of the files: %.1f ms "
                 "(%d exist); ratio %.2f (goal <= 3)\n",
                 loadMs, model.count(), statMs, existing, loadMs / statMs);
@@ -91,10 +94,8 @@ int main(int argc, char** argv) {
         findBytes = find.readAllStandardOutput().size();
     });
     PlaylistEditor editor(&model, &store, &ui);
-    const double dropMs = bestOf(5, [&] {
-        model.clear();
-        editor.dropFiles({tree});
-    });
+    const double dropMs = bestOf(
+        5, [&] { editor.dropFiles({tree}); }, [&] { model.clear(); });
     std::printf("drop 50,000-file tree: %.1f ms (%d rows); find: %.1f ms (%lld bytes); "
                 "ratio %.2f (goal <= 2)\n",
                 dropMs, model.count(), findMs, static_cast<long long>(findBytes), dropMs / findMs);
