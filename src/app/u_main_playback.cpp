@@ -7,13 +7,18 @@
 #include "app/u_startform.h"
 #include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
+#include "playback/u_mpris.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
 #include "playlist/u_PlaylistView.h"
+#include "tags/TagFields.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +32,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 
 namespace {
 
@@ -50,6 +56,56 @@ protected:
 private:
     std::function<void()> onClick_;
 };
+
+// Stop and play/pause from the keyboard's media keys.
+class MediaKeyFilter : public QObject {
+public:
+    MediaKeyFilter(QObject* parent, PlayControl* player) : QObject(parent), player_(player) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_MediaStop) {
+                player_->stop();
+                return true;
+            }
+            if (key == Qt::Key_MediaTogglePlayPause || key == Qt::Key_MediaPlay ||
+                key == Qt::Key_MediaPause) {
+                player_->playPause();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    PlayControl* player_;
+};
+
+// Status panel 2: the bit rate as the title's own header gives it.
+QString statusBitrate(const QString& path) {
+    const QString ext = QLatin1Char('.') + QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String(".ogg")) {
+        // The nominal bit rate of the identification header, bits per second.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(48))
+            return QString();
+        const QByteArray b = f.read(4);
+        if (b.size() != 4)
+            return QString();
+        const quint32 bps = quint32(quint8(b[0])) | quint32(quint8(b[1])) << 8 |
+                            quint32(quint8(b[2])) << 16 | quint32(quint8(b[3])) << 24;
+        return bitrateText(ext, int(std::lround(bps / 1000.0)), false);
+    }
+    if (ext != QLatin1String(".mp3") && ext != QLatin1String(".flac") &&
+        ext != QLatin1String(".wma"))
+        return QString();
+    TagFieldSet tags;
+    if (!readTagFieldSet(path, &tags, nullptr))
+        return QString();
+    return bitrateText(ext, tags.bitrateKbps, tags.vbr);
+}
 
 } // namespace
 
@@ -76,15 +132,18 @@ void TForm1::wireTransport() {
     connect(entry(this, "Play1"), &QAction::triggered, player_, &PlayControl::play);
     connect(entry(this, "Pause1"), &QAction::triggered, player_, &PlayControl::pause);
 
-    connect(player_, &PlayControl::titleStarted, this, [this](int row, const QString&, int length) {
-        TrackLabel->setText(model_->row(row).caption);
-        SBar_SongPos->setRange(0, length);
-        if (length / 10 >= 1 && length / 10 <= 32767)
-            SBar_SongPos->setPageStep(length / 10);
-        Timer1->setInterval(19);
-        if (auto* b = findChild<QToolButton*>(QStringLiteral("btn_Position_merken")))
-            b->setEnabled(true);
-    });
+    connect(player_, &PlayControl::titleStarted, this,
+            [this](int row, const QString& path, int length) {
+                TrackLabel->setText(model_->row(row).caption);
+                if (!AudioCD)
+                    statusPanels_[2]->setText(statusBitrate(path));
+                SBar_SongPos->setRange(0, length);
+                if (length / 10 >= 1 && length / 10 <= 32767)
+                    SBar_SongPos->setPageStep(length / 10);
+                Timer1->setInterval(19);
+                if (auto* b = findChild<QToolButton*>(QStringLiteral("btn_Position_merken")))
+                    b->setEnabled(true);
+            });
     connect(player_, &PlayControl::positionChanged, this, [this](int s, const QString& text) {
         if (!SBar_SongPos->isSliderDown())
             SBar_SongPos->setValue(s);
@@ -145,6 +204,31 @@ void TForm1::wireTransport() {
     player_->options.zufall = entry(this, "Zufaellig1")->isChecked();
     player_->options.onlyThisLine = entry(this, "nuraktuelleZeile1")->isChecked();
     player_->options.playloop = entry(this, "wiederholen1")->isChecked();
+
+    // Media keys while the list or the search field has the focus.
+    auto* keys = new MediaKeyFilter(this, player_);
+    ListView->installEventFilter(keys);
+    edTitelsuche->installEventFilter(keys);
+
+    auto* mprisHost = new QObject(this);
+    MprisRoot* root = nullptr;
+    MprisPlayer* mpris = nullptr;
+    if (registerMpris(mprisHost, player_, QString(), &root, &mpris)) {
+        root->onRaise = [this] {
+            showNormal();
+            raise();
+            activateWindow();
+        };
+        root->onQuit = [this] { ac_beenden(); };
+        mpris->onNext = [this] { player_->next(); };
+        mpris->onPrevious = [this] {
+            const int row = model_->selected();
+            if (row > 0) {
+                selectAndCentre(row - 1);
+                player_->f_PlayTitel();
+            }
+        };
+    }
 
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);

@@ -177,6 +177,10 @@ void PlayControl::tick() {
         advance();
 }
 
+void PlayControl::next() {
+    advance();
+}
+
 void PlayControl::advance() {
     const int n = list_->count();
     const int current = playingRow_ >= 0 ? playingRow_ : list_->selected();

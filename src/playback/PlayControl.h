@@ -36,6 +36,8 @@ public:
     void pause(); // pause, or resume when paused
     void stop();  // ac_pressStopExecute for playback
     void playPause();
+    // The next title by the advance rules, as at the end of a title.
+    void next();
     // Seeks to a position in seconds (the position bar's unit).
     void seekTo(int seconds);
     void setVolume(int position, int maximum);
