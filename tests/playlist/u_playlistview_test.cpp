@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -88,6 +89,35 @@ TEST(PlaylistView, DropSaveClearLoadGivesTheSameRows) {
     // Ticking through the view's model reaches the rows.
     view.model()->setData(view.model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     EXPECT_EQ(model.checkedRows(), QList<int>{1});
+}
+
+TEST(PlaylistView, KeysReachTheWindowAsRequests) {
+    app();
+    FakeUi ui;
+    PlaylistModel model;
+    PlaylistStore store(&model, &ui);
+    PlaylistEditor editor(&model, &store, &ui);
+    TPlaylistView view(&model, &editor);
+    for (int i = 0; i < 3; ++i)
+        model.append(rowForPath(QStringLiteral("/m/%1.mp3").arg(i), QString::number(i + 1)));
+    model.setSelected(1);
+    EXPECT_EQ(view.currentIndex().row(), 1);
+    QStringList seen;
+    QObject::connect(&view, &TPlaylistView::playRequested,
+                     [&](int r) { seen << QStringLiteral("play %1").arg(r); });
+    QObject::connect(&view, &TPlaylistView::removeRequested, [&] { seen << "remove"; });
+    QObject::connect(&view, &TPlaylistView::renameRequested, [&] { seen << "rename"; });
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Delete), int(Qt::Key_F2)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&view, &press);
+    }
+    EXPECT_EQ(seen, (QStringList{"play 1", "remove", "rename"}));
+    // Space highlights the selected row without ticking it.
+    view.clearSelection();
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(&view, &space);
+    EXPECT_EQ(model.highlightedRows(), QList<int>{1});
+    EXPECT_FALSE(model.anyChecked());
 }
 
 TEST(MoveDialog, FieldKeepsToRowCount) {
