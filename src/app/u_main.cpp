@@ -10,10 +10,12 @@
 #include "app/u_MyMessageBox.h"
 #include "app/u_startform.h"
 #include "playback/PlayControl.h"
+#include "playback/ScrollingText.h"
 #include "playback/StreamOpen.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
+#include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
 
 #include <QApplication>
@@ -337,6 +339,7 @@ void TForm1::TrayIcon1Click() {
 
 void TForm1::closeEvent(QCloseEvent* e) {
     if (iniInt(section1, QStringLiteral("closetray"), 0) == 0 || BeendenClicked) {
+        Position_merken();
         e->accept();
         QApplication::quit();
         return;
@@ -375,6 +378,10 @@ void TForm1::doDestroy() {
     setIniInt(section1, QStringLiteral("volume"), slVolumeOut->value());
     player_->stop();
     BASS_Free();
+    delete positions_;
+    positions_ = nullptr;
+    delete lauftext_;
+    lauftext_ = nullptr;
     DeleteFiles(TempPath);
     SaveEinstellungen();
 }

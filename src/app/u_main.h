@@ -27,6 +27,8 @@ class TPlaylistView;
 class Tstartform;
 class MainPlaylistUi;
 class MainTitleList;
+class PositionStore;
+class ScrollingText;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -115,6 +117,10 @@ private:
     void setPlaybackOption(const char* entry);
     void enable_Buttons();
     void disable_Buttons();
+    void ShowLauftext(const QString& text, bool force);
+    void Position_merken();
+    void btn_fromPositionClick();
+    bool eventFilter(QObject* o, QEvent* e) override;
 
     // State of the life cycle.
     bool painted = false;
@@ -154,6 +160,8 @@ private:
     MainPlaylistUi* playlistUi_ = nullptr;
     MainTitleList* titleList_ = nullptr;
     PlayControl* player_ = nullptr;
+    PositionStore* positions_ = nullptr;
+    ScrollingText* lauftext_ = nullptr;
     QProgressBar* progressBarLoad = nullptr;
     QWidget* Pnl_Spectrum = nullptr;
     QWidget* PB_Spectrum = nullptr;

@@ -6,11 +6,13 @@
 #include "app/u_main_adapters.h"
 #include "app/u_startform.h"
 #include "playback/PlayControl.h"
+#include "playback/ScrollingText.h"
 #include "playback/StreamOpen.h"
 #include "playback/u_mpris.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
+#include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
 #include "tags/TagFields.h"
 
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -230,6 +233,20 @@ void TForm1::wireTransport() {
         };
     }
 
+    positions_ = new PositionStore;
+    positions_->createVaskeloTables(iniPath + QStringLiteral("vaskelo.db"));
+    connect(findChild<QToolButton*>(QStringLiteral("btn_Position_merken")), &QToolButton::clicked,
+            this, &TForm1::Position_merken);
+    connect(findChild<QToolButton*>(QStringLiteral("btn_fromPosition")), &QToolButton::clicked,
+            this, &TForm1::btn_fromPositionClick);
+    findChild<QToolButton*>(QStringLiteral("btn_Position_merken"))->setEnabled(false);
+
+    lauftext_ = new ScrollingText;
+    PB_Textanzeige->installEventFilter(this);
+    connect(player_, &PlayControl::titleStarted, this,
+            [this](int row, const QString&, int) { ShowLauftext(model_->row(row).name, true); });
+    connect(player_, &PlayControl::stopped, this, [this] { ShowLauftext(QString(), true); });
+
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     Timer1->start();
@@ -281,7 +298,45 @@ void TForm1::Timer2Timer() {
          {"SoundReset1", "Extras1", "WiedergabeOptionen1", "Copyrights1", "Wiedergabe1", "Hilfe2"})
         if (QAction* a = entry(this, name))
             a->setEnabled(!busy);
+    const int w = PB_Textanzeige->fontMetrics().horizontalAdvance(lauftext_->text());
+    lauftext_->step(w, PB_Textanzeige->width());
     PB_Textanzeige->update();
+}
+
+void TForm1::ShowLauftext(const QString& text, bool /*force*/) {
+    lauftext_->setText(text, PB_Textanzeige->fontMetrics().horizontalAdvance(text),
+                       Pnl_Steuerelemente->width() - 2);
+    PB_Textanzeige->update();
+}
+
+bool TForm1::eventFilter(QObject* o, QEvent* e) {
+    if (o == PB_Textanzeige && e->type() == QEvent::Paint && lauftext_ &&
+        !lauftext_->text().trimmed().isEmpty()) {
+        QPainter p(PB_Textanzeige);
+        const int w = PB_Textanzeige->fontMetrics().horizontalAdvance(lauftext_->text());
+        p.drawText(lauftext_->x(w, PB_Textanzeige->width()),
+                   PB_Textanzeige->fontMetrics().ascent() + 2, lauftext_->text());
+        return true;
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+void TForm1::Position_merken() {
+    if (!positions_ || model_->isEmpty())
+        return;
+    const HSTREAM ch = currentChannel();
+    ::Position_merken(*positions_, *model_, AudioCD, player_->converting,
+                      ch ? int64_t(BASS_ChannelGetPosition(ch, BASS_POS_BYTE)) : 0);
+}
+
+void TForm1::btn_fromPositionClick() {
+    const auto stored = positionForSelected(*positions_, *model_, AudioCD, player_->converting);
+    if (stored && player_->f_PlayTitel()) {
+        const HSTREAM ch = currentChannel();
+        if (seekToStored(*stored, int64_t(BASS_ChannelGetLength(ch, BASS_POS_BYTE))))
+            BASS_ChannelSetPosition(ch, QWORD(*stored), BASS_POS_BYTE);
+    }
+    ListView->setFocus();
 }
 
 void TForm1::TrackLabelClick() {

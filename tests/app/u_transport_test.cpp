@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,5 +78,30 @@ TEST(Transport, PlaysInListOrderAndWrapsWithRepeat) {
     EXPECT_EQ(maxTime, QStringLiteral("00:01")); // and the time in panel 0 ran with it
     EXPECT_GE(bar->maximum(), 0);
     EXPECT_EQ(f.findChild<QLabel*>("TrackLabel")->text(), QStringLiteral("1"));
+    f.player()->stop();
+}
+
+TEST(Transport, RemembersAndResumesThePosition) {
+    app();
+    testsupport::ScratchHome home;
+    setupDirectories(home.path());
+    setIniInt(section1, "outputdevice", 0);
+    SaveEinstellungen();
+    const QString file = home.path() + QStringLiteral("it's long.mp3");
+    ASSERT_TRUE(testsupport::makeTone(file, 6.0));
+    TForm1 f(home.path());
+    QSignalSpy started(&f, &TForm1::firstPaintDone);
+    f.show();
+    ASSERT_TRUE(started.wait(5000));
+    f.playlist()->append(rowForPath(file, QStringLiteral("1")));
+    f.playlist()->setSelected(0);
+    ASSERT_TRUE(f.player()->f_PlayTitel());
+    f.player()->seekTo(3);
+    runUntil([] { return false; }, 100);
+    f.findChild<QToolButton*>("btn_Position_merken")->click();
+    f.player()->stop();
+    f.findChild<QToolButton*>("btn_fromPosition")->click();
+    ASSERT_TRUE(f.player()->isPlaying());
+    EXPECT_NEAR(f.player()->positionSeconds(), 3, 1);
     f.player()->stop();
 }
