@@ -88,7 +88,9 @@ protected:
         static int argc = 1;
         static char name[] = "file_converter_test";
         static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
+        // Never destroyed: tearing it down after the static objects of Qt crashes at exit.
+        static QCoreApplication* app = new QCoreApplication(argc, argv);
+        (void)app;
     }
 
     void SetUp() override {

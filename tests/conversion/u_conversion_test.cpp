@@ -22,7 +22,9 @@ protected:
         static int argc = 1;
         static char name[] = "u_conversion_test";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed: tearing it down after the static objects of Qt crashes at exit.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
     void SetUp() override {
         AppPath = testsupport::buildDir() + "/";
