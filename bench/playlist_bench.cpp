@@ -69,17 +69,20 @@ int main(int argc, char** argv) {
     const QString list = root + QStringLiteral("/big.vsk");
     playlistfile::Listespeichern(list, all);
     int existing = 0;
-    const double statMs = bestOf(3, [&] {
-        existing = 0;
-        struct stat st;
-        for (const QString& p : all)
-            existing += ::stat(QFile::encodeName(p).constData(), &st) == 0;
-    });
     QuietUi ui;
     PlaylistModel model;
     PlaylistStore store(&model, &ui);
-    const double loadMs = bestOf(
-        3, [&] { store.loadCommand(list); }, [&] { model.clear(); });
+    double statMs = 1e30, loadMs = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        statMs = std::min(statMs, bestOf(1, [&] {
+                              existing = 0;
+                              struct stat st;
+                              for (const QString& p : all)
+                                  existing += ::stat(QFile::encodeName(p).constData(), &st) == 0;
+                          }));
+        loadMs = std::min(loadMs, bestOf(
+                                      1, [&] { store.loadCommand(list); }, [&] { model.clear(); }));
+    }
     std::printf("load 100,000-entry playlist: %.1f ms (%d rows); stat of the files: %.1f ms "
                 "(%d exist); ratio %.2f (goal <= 3)\n",
                 loadMs, model.count(), statMs, existing, loadMs / statMs);
@@ -87,15 +90,20 @@ int main(int argc, char** argv) {
     // Dropping a 50,000-file tree against `find` listing it.
     const QString tree = root + QStringLiteral("/a");
     qint64 findBytes = 0;
-    const double findMs = bestOf(5, [&] {
-        QProcess find;
-        find.start(QStringLiteral("find"), {tree});
-        find.waitForFinished(-1);
-        findBytes = find.readAllStandardOutput().size();
-    });
     PlaylistEditor editor(&model, &store, &ui);
-    const double dropMs = bestOf(
-        5, [&] { editor.dropFiles({tree}); }, [&] { model.clear(); });
+    // Alternating runs, so both sides see the same load of a shared machine.
+    double findMs = 1e30, dropMs = 1e30;
+    for (int i = 0; i < 9; ++i) {
+        findMs = std::min(findMs, bestOf(1, [&] {
+                              QProcess find;
+                              find.start(QStringLiteral("find"), {tree});
+                              find.waitForFinished(-1);
+                              findBytes = find.readAllStandardOutput().size();
+                          }));
+        dropMs =
+            std::min(dropMs, bestOf(
+                                 1, [&] { editor.dropFiles({tree}); }, [&] { model.clear(); }));
+    }
     std::printf("drop 50,000-file tree: %.1f ms (%d rows); find: %.1f ms (%lld bytes); "
                 "ratio %.2f (goal <= 2)\n",
                 dropMs, model.count(), findMs, static_cast<long long>(findBytes), dropMs / findMs);
