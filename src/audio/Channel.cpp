@@ -9,6 +9,7 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace audio {
 
@@ -149,8 +150,12 @@ bool Channel::mixInto(float* mix, int frames, int outRate) {
     // A control call that holds the channel (a long seek) costs this channel one period of
     // silence instead of stalling every other channel on the output.
     std::unique_lock lock(mu, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(3)))
-        return true;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     if (state != BASS_ACTIVE_PLAYING)
         return state != BASS_ACTIVE_STOPPED;
     if (!swr_ || swrOutRate_ != outRate) {

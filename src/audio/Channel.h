@@ -36,7 +36,7 @@ public:
     bool isDecode() const { return flags & BASS_STREAM_DECODE; }
     int bytesPerFrame() const { return channels * ((flags & BASS_SAMPLE_FLOAT) ? 4 : 2); }
 
-    std::recursive_timed_mutex mu;
+    std::recursive_mutex mu;
     std::atomic<DWORD> state{BASS_ACTIVE_STOPPED};
     std::atomic<float> volume{1.0f};
 

@@ -12,12 +12,111 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fixtures {
 
-using testsupport::run;
+// Runs a program with an argument list and collects its standard output. Plain fork and
+// exec: QProcess starts children in a way that ThreadSanitizer cannot follow, and these
+// tests are also run under it.
+// Without captureOutput the child's output goes nowhere (for daemons that keep it open).
+inline testsupport::RunResult run(const QString& program, const QStringList& args,
+                                  bool captureOutput = true) {
+    testsupport::RunResult r;
+    std::vector<QByteArray> store{program.toLocal8Bit()};
+    for (const QString& a : args)
+        store.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : store)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(captureOutput ? out[1] : devnull, 1);
+        dup2(devnull, 0);
+        dup2(devnull, 2);
+        close(out[0]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return r;
+    }
+    r.started = true;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            r.out.append(buf, qsizetype(n));
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A background program (argument list, output to a file), ended by SIGTERM.
+class Background {
+public:
+    Background(const QString& program, const QStringList& args, const QString& outFile) {
+        std::vector<QByteArray> store{program.toLocal8Bit()};
+        for (const QString& a : args)
+            store.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& b : store)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        const QByteArray out = outFile.toLocal8Bit();
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Background() { stop(); }
+    bool started() const { return pid_ > 0; }
+    void stop() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Tone files as the shared helper makes them, started through run() above.
+inline bool makeTone(const QString& path, double seconds, int frequency, int rate = 44100,
+                     int channels = 2) {
+    return run(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3")
+                    .arg(frequency)
+                    .arg(rate)
+                    .arg(seconds),
+                QStringLiteral("-ac"), QString::number(channels), path})
+               .exitCode == 0;
+}
 
 // A stereo chirp (different per channel), so that a misplaced sample cannot go unnoticed.
 inline bool makeSource(const QString& wav, double seconds, int rate = 44100) {

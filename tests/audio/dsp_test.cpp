@@ -14,7 +14,7 @@ protected:
         dir_ = new QTemporaryDir;
         tone_ = dir_->path() + QStringLiteral("/tone.wav");
         chirp_ = dir_->path() + QStringLiteral("/chirp.wav");
-        testsupport::makeTone(tone_, 2.0, 1000, 44100, 2);
+        fixtures::makeTone(tone_, 2.0, 1000, 44100, 2);
         fixtures::makeSource(chirp_, 1.0);
     }
     static void TearDownTestSuite() { delete dir_; }

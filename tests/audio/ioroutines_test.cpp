@@ -23,7 +23,7 @@ TEST(IoRoutines, EqualizerFollowsItsSwitchAndValues) {
     testsupport::ScratchHome home;
     QTemporaryDir dir;
     const QString tone = dir.path() + QStringLiteral("/tone.wav");
-    ASSERT_TRUE(testsupport::makeTone(tone, 1.0, 1000, 44100, 2));
+    ASSERT_TRUE(fixtures::makeTone(tone, 1.0, 1000, 44100, 2));
     const QByteArray name = tone.toUtf8();
     auto open = [&] {
         return BASS_StreamCreateFile(FALSE, name.constData(), 0, 0,

@@ -3,7 +3,6 @@
 // what is played (skipped when the daemon cannot start).
 #include "AudioFixtures.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -39,7 +38,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         tone_ = dir_->path() + QStringLiteral("/tone.wav");
-        testsupport::makeTone(tone_, 2.0, 1000, 44100, 2);
+        fixtures::makeTone(tone_, 2.0, 1000, 44100, 2);
     }
     static void TearDownTestSuite() { delete dir_; }
     void TearDown() override { BASS_Free(); }
@@ -140,7 +139,7 @@ public:
         qputenv("PULSE_RUNTIME_PATH", (d + QStringLiteral("/runtime")).toUtf8());
         qputenv("PULSE_STATE_PATH", (d + QStringLiteral("/state")).toUtf8());
         qputenv("PULSE_SERVER", (QStringLiteral("unix:") + d + QStringLiteral("/native")).toUtf8());
-        const auto r = testsupport::run(
+        const auto r = fixtures::run(
             QStringLiteral("pulseaudio"),
             {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-F"), conf,
              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=yes")},
@@ -182,15 +181,14 @@ TEST_F(Output, PulseNullSinkReceivesTheSine) {
     EXPECT_STREQ(info.driver, "vsink");
 
     // Capture the monitor with parec while the tone plays.
-    QProcess rec;
     const QString raw = pulse.path() + QStringLiteral("/cap.raw");
-    rec.setStandardOutputFile(raw);
-    rec.start(QStringLiteral("parec"),
-              {QStringLiteral("-d"), QStringLiteral("vsink.monitor"),
-               QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-               QStringLiteral("--channels=1"), QStringLiteral("--raw")});
-    if (!rec.waitForStarted())
-        GTEST_SKIP() << "parec is not available";
+    fixtures::Background rec(QStringLiteral("parec"),
+                             {QStringLiteral("-d"), QStringLiteral("vsink.monitor"),
+                              QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                              QStringLiteral("--channels=1"), QStringLiteral("--raw")},
+                             raw);
+    if (!rec.started())
+        GTEST_SKIP() << "parec could not be started";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const DWORD h = openPlayable();
     EndInfo end;
@@ -198,8 +196,7 @@ TEST_F(Output, PulseNullSinkReceivesTheSine) {
     playToEnd(h, end);
     EXPECT_TRUE(end.fired);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    rec.terminate();
-    rec.waitForFinished(3000);
+    rec.stop();
 
     QFile f(raw);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -19,10 +19,10 @@ TEST(ToolDecode, PrintsTheStreamAndWritesTheRange) {
                   .exitCode,
               0);
     const QString raw = dir.path() + QStringLiteral("/out.raw");
-    const auto r = fixtures::run(testsupport::toolPath(),
-                                 {QStringLiteral("decode"), flac, QStringLiteral("--from"),
-                                  QStringLiteral("1.5"), QStringLiteral("--seconds"),
-                                  QStringLiteral("0.5"), QStringLiteral("--raw"), raw});
+    const auto r = testsupport::run(testsupport::toolPath(),
+                                    {QStringLiteral("decode"), flac, QStringLiteral("--from"),
+                                     QStringLiteral("1.5"), QStringLiteral("--seconds"),
+                                     QStringLiteral("0.5"), QStringLiteral("--raw"), raw});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject o = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(o.value(QStringLiteral("rate")).toInt(), 44100);
@@ -44,12 +44,12 @@ TEST(ToolDecode, UnopenableFileGivesStatus1AndOneLine) {
     const QString bad = dir.path() + QStringLiteral("/bad.mp3");
     fixtures::writeFile(bad, QByteArray(100, 'x'));
     for (const QString& file : {bad, dir.path() + QStringLiteral("/missing.ogg")}) {
-        const auto r = fixtures::run(testsupport::toolPath(), {QStringLiteral("decode"), file});
+        const auto r = testsupport::run(testsupport::toolPath(), {QStringLiteral("decode"), file});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
-    EXPECT_EQ(fixtures::run(testsupport::toolPath(), {QStringLiteral("decode")}).exitCode, 2);
+    EXPECT_EQ(testsupport::run(testsupport::toolPath(), {QStringLiteral("decode")}).exitCode, 2);
 }
 
 } // namespace
