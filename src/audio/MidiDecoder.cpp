@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace audio {
@@ -136,6 +137,12 @@ public:
     ~MidiDecoder() override { close(); }
 
     bool start() {
+        static std::once_flag quiet;
+        std::call_once(quiet, [] {
+            // Errors reach the caller as error codes; the synthesizer's own log stays quiet.
+            for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+                fluid_set_log_function(level, nullptr, nullptr);
+        });
         close();
         settings_ = new_fluid_settings();
         fluid_settings_setnum(settings_, "synth.sample-rate", rate_);
