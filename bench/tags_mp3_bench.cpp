@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -19,7 +19,7 @@ const char* const kTaglibReader = R"CPP(
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   double best = 1e30;
   unsigned long long check = 0;
   for (int r = 0; r < rounds; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
+    timespec a, b;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
     for (const auto& f : files) {
       MPEG::File file(f.c_str(), true, AudioProperties::Average);
       ID3v2::Tag* t = file.ID3v2Tag();
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
         check += static_cast<ID3v2::AttachedPictureFrame*>(fr)->picture().size();
       check += file.audioProperties()->lengthInMilliseconds() + file.audioProperties()->bitrate();
     }
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    double s = (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
     if (s < best) best = s;
   }
   std::printf("%.6f %llu\n", best, check);
@@ -117,11 +119,18 @@ QStringList makeFiles(const QString& dir, int count) {
     return files;
 }
 
+// CPU time of the process (user and system, page-cache copies included): steadier than the
+// wall clock on a machine shared with other work.
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double readOurs(const QStringList& files, int rounds, quint64* check) {
     double best = 1e30;
     for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = cpuSeconds();
         for (const QString& f : files) {
             TagFieldSet s;
             QString error;
@@ -130,7 +139,7 @@ double readOurs(const QStringList& files, int rounds, quint64* check) {
             for (const TagPicture& p : s.pictures)
                 *check += p.data.size();
         }
-        best = qMin(best, timer.nsecsElapsed() / 1e9);
+        best = qMin(best, cpuSeconds() - start);
     }
     return best;
 }
@@ -139,7 +148,7 @@ double readOurs(const QStringList& files, int rounds, quint64* check) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int count = 1000, rounds = 3;
+    const int count = 1000, rounds = 7;
     QTemporaryDir dir;
     const QString reader = buildTaglibReader(dir.path());
     if (reader.isEmpty()) {
@@ -157,14 +166,19 @@ int main(int argc, char** argv) {
     lf.write(files.join(QLatin1Char('\n')).toUtf8() + '\n');
     lf.close();
 
+    // Alternate the two readers so that load from other processes hits both alike; the
+    // best round of each counts.
     quint64 check = 0;
-    readOurs(files, 1, &check); // warm the page cache for both readers
-    const double ours = readOurs(files, rounds, &check);
-    QByteArray out;
-    if (!run(reader, {list, QString::number(rounds)}, &out))
-        return 1;
-    const double taglib = out.split(' ').value(0).toDouble();
-    std::printf("files: %d with a 60 KB cover each, best of %d rounds\n", count, rounds);
+    readOurs(files, 1, &check); // warm the page cache
+    double ours = 1e30, taglib = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        ours = qMin(ours, readOurs(files, 1, &check));
+        QByteArray out;
+        if (!run(reader, {list, QStringLiteral("1")}, &out))
+            return 1;
+        taglib = qMin(taglib, out.split(' ').value(0).toDouble());
+    }
+    std::printf("files: %d with a 60 KB cover each, CPU time, best of %d rounds\n", count, rounds);
     std::printf("ours:   %8.1f ms  (%.1f us per file)\n", ours * 1e3, ours * 1e6 / count);
     std::printf("TagLib: %8.1f ms  (%.1f us per file)\n", taglib * 1e3, taglib * 1e6 / count);
     std::printf("ratio ours/TagLib: %.2f (below 1 means faster than TagLib)\n", ours / taglib);

@@ -135,9 +135,12 @@ TMP3Error TMpegInfo::LoadFromStream(QIODevice& s) {
     const qint64 start = s.pos();
     QByteArray buf;
     qint64 bufStart = start;
+    buf.resize(kWindow);
     auto fill = [&](qint64 from) {
         bufStart = from;
-        buf = s.seek(from) ? s.read(kWindow) : QByteArray();
+        buf.resize(kWindow); // keeps the allocation
+        const qint64 n = s.seek(from) ? s.read(buf.data(), kWindow) : 0;
+        buf.resize(qMax<qint64>(n, 0));
     };
     fill(start);
     for (qint64 p = start; p + 3 < FFilesize; ++p) {
