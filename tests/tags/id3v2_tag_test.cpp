@@ -306,6 +306,32 @@ TEST_F(Id3v2Tag, Unsynchronised23TagIsReadAndWrittenBackUnsynchronised) {
     EXPECT_EQ(r.GetArtist(), QStringLiteral("a"));
 }
 
+TEST_F(Id3v2Tag, Unsynchronised24TagIsWrittenBackPerFrame) {
+    QByteArray content = QByteArray("\0\xFF\xFB", 3), unsynced;
+    UnSyncStream(content, &unsynced);
+    const QByteArray frame = QByteArray("TIT2") + syncsafe(uint32_t(unsynced.size())) +
+                             QByteArray("\0\x02", 2) + unsynced;
+    const QString p = put(tag(4, frame, 30, 0x80) + audio());
+    TID3v2Tag t;
+    ASSERT_EQ(t.ReadFromFile(p), MP3ERR_None);
+    EXPECT_EQ(t.GetTitle(), QStringLiteral("\u00ff\u00fb"));
+    t.SetArtist(QStringLiteral("plain"));
+    ASSERT_EQ(t.WriteToFile(p), MP3ERR_None);
+    const QByteArray out = readAll(p);
+    EXPECT_EQ(uint8_t(out[5]), 0x80);
+    // The title frame carries the frame unsynchronisation flag again, the artist does not.
+    const qsizetype title = out.indexOf("TIT2"), artist = out.indexOf("TPE1");
+    ASSERT_GT(title, 0);
+    ASSERT_GT(artist, 0);
+    EXPECT_EQ(uint8_t(out[title + 9]), 0x02);
+    EXPECT_EQ(uint8_t(out[artist + 9]), 0x00);
+    EXPECT_TRUE(out.endsWith(audio()));
+    TID3v2Tag r;
+    ASSERT_EQ(r.ReadFromFile(p), MP3ERR_None);
+    EXPECT_EQ(r.GetTitle(), QStringLiteral("\u00ff\u00fb"));
+    EXPECT_EQ(r.GetArtist(), QStringLiteral("plain"));
+}
+
 TEST_F(Id3v2Tag, ABAWritesGiveTheSameFileAndKeepTheAudio) {
     const QByteArray a = audio(20000);
     const QString p = put(a);
