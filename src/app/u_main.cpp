@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/u_MyMessageBox.h"
 #include "app/u_startform.h"
+#include "conversion/FileConverter.h"
 #include "playback/PlayControl.h"
 #include "playback/ScrollingText.h"
 #include "playback/StreamOpen.h"
@@ -132,6 +133,7 @@ void TForm1::FormCreate(const QString& appDir) {
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(20);
 
+    wireFrameCommands();
     // The output device before anything can play; a failed start falls back to the default.
     BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
     setconfig();
@@ -139,6 +141,7 @@ void TForm1::FormCreate(const QString& appDir) {
     createPlayer();
     wirePlaylistCommands();
     wireTransport();
+    wireConversion();
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);
     connect(cb_Vordergrund, &QCheckBox::toggled, this, &TForm1::applyAlwaysOnTop);
@@ -380,6 +383,8 @@ void TForm1::doDestroy() {
     BASS_Free();
     delete positions_;
     positions_ = nullptr;
+    delete converter_;
+    converter_ = nullptr;
     delete lauftext_;
     lauftext_ = nullptr;
     DeleteFiles(TempPath);

@@ -28,6 +28,7 @@ class Tstartform;
 class MainPlaylistUi;
 class MainTitleList;
 class PositionStore;
+class FileConverter;
 class ScrollingText;
 
 class TForm1 : public QMainWindow {
@@ -98,7 +99,6 @@ private:
     void createPlaylist();
     void wirePlaylistCommands();
     void updateListMenu();
-    void openFolder(const QString& target);
     void ac_AudiodateiLadenExecute();
     void ac_PlaylisteLadenExecute();
     void ac_PlaylisteSpeichernExecute();
@@ -106,6 +106,12 @@ private:
     void renameSelectedRow();
     void selectAndCentre(int row);
     void updateRowCount();
+
+    // Conversion of ticked rows (u_main_conversion.cpp).
+    void wireConversion();
+
+    // Menu commands of the frame (u_main_commands.cpp).
+    void wireFrameCommands();
 
     // Transport (u_main_playback.cpp).
     void createPlayer();
@@ -161,6 +167,7 @@ private:
     MainTitleList* titleList_ = nullptr;
     PlayControl* player_ = nullptr;
     PositionStore* positions_ = nullptr;
+    FileConverter* converter_ = nullptr;
     ScrollingText* lauftext_ = nullptr;
     QProgressBar* progressBarLoad = nullptr;
     QWidget* Pnl_Spectrum = nullptr;

@@ -370,6 +370,7 @@ void TForm1::enable_Buttons() {
         w->setEnabled(true);
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     Img_BigCover->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView->setEnabled(true);
 }
 
 void TForm1::disable_Buttons() {
@@ -379,4 +380,5 @@ void TForm1::disable_Buttons() {
         w->setEnabled(false);
     ListView->setContextMenuPolicy(Qt::NoContextMenu);
     Img_BigCover->setContextMenuPolicy(Qt::NoContextMenu);
+    ListView->setEnabled(false);
 }

@@ -11,15 +11,13 @@
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
+#include "playlist/u_OpenFolder.h"
 #include "playlist/u_PlaylistUi.h"
 #include "playlist/u_PlaylistView.h"
 #include "playlist/u_move.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -27,9 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
-#include <QUrl>
 
 namespace {
 
@@ -98,10 +94,7 @@ void TForm1::wirePlaylistCommands() {
     on("alleauswählen", [this] { editor_->tickAll(true); });
     on("alleabwählen", [this] { editor_->tickAll(false); });
     on("Titeländern", [this] { renameSelectedRow(); });
-    on("TitelLöschen", [this] {
-        if (playlistUi_->ask(PlaylistEditor::deleteFilesQuestion(), QString(), true))
-            selectAndCentre(editor_->deleteTickedFiles());
-    });
+    on("TitelLöschen", [this] { selectAndCentre(editor_->deleteTickedFiles()); });
     on("NummerierungimTitelentfernen1", [this] { editor_->removeNumbering(); });
     on("copyTitletext", [this] { ListView->copyTitleText(); });
     on("copyDirectorytexttomemory", [this] { ListView->copyFolderText(); });
@@ -111,7 +104,8 @@ void TForm1::wirePlaylistCommands() {
        [this] { selectAndCentre(store_->insertIntoCurrentPlaylist(editor_->DoSearchForTitle)); });
     on("zumVerzeichniswechseln1", [this] {
         if (model_->selected() >= 0)
-            openFolder(model_->path(model_->selected()));
+            switchToFile(model_->row(model_->selected()).name,
+                         model_->row(model_->selected()).folder);
     });
     on("zumAufnahmeverzeichniswechseln", [this] { openFolder(RecordDirectory); });
     on("Aufnahmeverzeichnisffnen1", [this] { openFolder(RecordDirectory); });
@@ -142,29 +136,6 @@ void TForm1::updateListMenu() {
             a->setEnabled(popupEntryEnabled(tag, s));
     }
     inAktuellePlaylisteEinfgen->setVisible(editor_->DoSearchForTitle);
-}
-
-void TForm1::openFolder(const QString& target) {
-    const FileManagerCall call = externalFileManagerCall(target);
-    if (!call.program.isEmpty()) {
-        QProcess::startDetached(call.program, call.args);
-        return;
-    }
-    const QFileInfo fi(target);
-    if (fi.isFile()) {
-        // Ask the desktop's file manager to show the file itself.
-        QDBusMessage m = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        m << QStringList{QUrl::fromLocalFile(fi.absoluteFilePath()).toString()} << QString();
-        if (QDBusConnection::sessionBus().call(m, QDBus::Block, 2000).type() ==
-            QDBusMessage::ReplyMessage)
-            return;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absolutePath()));
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
 void TForm1::ac_AudiodateiLadenExecute() {

@@ -1,0 +1,61 @@
+// Commands of the main menu that belong to no subsystem window: Sound-Reset, the help
+// file, and the about and credits boxes.
+#include "app/IniFile.h"
+#include "app/Texts.h"
+#include "app/globals.h"
+#include "app/u_main.h"
+#include "playback/PlayControl.h"
+#include "playback/StreamOpen.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QAction* entry(QObject* root, const char* name) {
+    return root->findChild<QAction*>(QString::fromUtf8(name));
+}
+
+} // namespace
+
+void TForm1::wireFrameCommands() {
+    // A sound device that cannot be opened at all ends the program in good order.
+    setFatalHandler([this] {
+        BeendenClicked = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+    });
+    connect(entry(this, "SoundReset1"), &QAction::triggered, this, [this] {
+        SoundResetHooks hooks;
+        hooks.converting = [this] { return player_->converting; };
+        hooks.wait = [](int ms) { pause(ms); };
+        hooks.processEvents = [] { QCoreApplication::processEvents(); };
+        hooks.playTitle = [this] { player_->f_PlayTitel(); };
+        SoundReset(hooks);
+    });
+    connect(entry(this, "Hilfe3"), &QAction::triggered, this, [this] {
+        // The text holds the path with Windows separators; the manuals live under help/.
+        const QString rel = tx(256).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString file = AppPath + rel;
+        if (!QFileInfo(file).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            QMessageBox::information(this, QString(), tx(255));
+    });
+    const QString about =
+        QStringLiteral("Vaskelo %1\n\n%2")
+            .arg(GetCurrentVersion(false, true, true, true, true),
+                 Language == 2 ? QStringLiteral("Audio workstation for one user.")
+                               : QStringLiteral("Audio-Arbeitsplatz für einen Benutzer."));
+    connect(entry(this, "berVaskelo1"), &QAction::triggered, this,
+            [this, about] { QMessageBox::about(this, tx(131).remove(QLatin1Char('&')), about); });
+    connect(entry(this, "Copyrights1"), &QAction::triggered, this, [this] {
+        QMessageBox::information(
+            this, QStringLiteral("Copyrights"),
+            QStringLiteral("Qt, FFmpeg, SoundTouch, FluidSynth, FFTW, PulseAudio, libcdio, "
+                           "libcddb, SQLite, libjpeg-turbo, LAME, Vorbis tools, FLAC.\n"
+                           "Each under its own licence."));
+    });
+}
