@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -198,38 +200,52 @@ struct Fixture {
     bool exactSeek; // decoding after a seek equals the full decode bit for bit
 };
 
-// Makes the fixture files in `dir`; types whose encoder is missing are left out.
+// Makes the fixture files in `dir` (files already there are kept); types whose encoder is
+// missing are left out.
 inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
     std::vector<Fixture> out;
-    const QString wav = dir + QStringLiteral("/src.wav");
-    if (!makeSource(wav, seconds))
-        return out;
     auto p = [&](const QString& name) { return dir + QLatin1Char('/') + name; };
-    out.push_back({QStringLiteral("wav"), wav, true});
-    if (run(QStringLiteral("lame"),
-            {QStringLiteral("--quiet"), QStringLiteral("-V2"), wav, p(QStringLiteral("a.mp3"))})
-            .exitCode == 0)
-        out.push_back({QStringLiteral("mp3"), p(QStringLiteral("a.mp3")), true});
-    if (run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), wav,
-                                     QStringLiteral("-o"), p(QStringLiteral("a.flac"))})
-            .exitCode == 0)
-        out.push_back({QStringLiteral("flac"), p(QStringLiteral("a.flac")), true});
-    if (run(QStringLiteral("oggenc"),
-            {QStringLiteral("-Q"), wav, QStringLiteral("-o"), p(QStringLiteral("a.ogg"))})
-            .exitCode == 0)
-        out.push_back({QStringLiteral("ogg"), p(QStringLiteral("a.ogg")), true});
-    if (run(QStringLiteral("opusenc"),
-            {QStringLiteral("--quiet"), wav, p(QStringLiteral("a.opus"))})
-            .exitCode == 0) {
-        out.push_back({QStringLiteral("opus"), p(QStringLiteral("a.opus")), true});
-        QFile::copy(p(QStringLiteral("a.opus")), p(QStringLiteral("opus-in.ogg")));
-        out.push_back({QStringLiteral("ogg-opus"), p(QStringLiteral("opus-in.ogg")), true});
-    }
-    if (run(QStringLiteral("mpcenc"), {QStringLiteral("--silent"), wav, p(QStringLiteral("a.mpc"))})
-            .exitCode == 0)
-        out.push_back({QStringLiteral("mpc"), p(QStringLiteral("a.mpc")), true});
+    auto have = [&](const QString& type, const QString& name, const std::function<bool()>& make) {
+        if (QFileInfo::exists(p(name)) || (make() && QFileInfo::exists(p(name))))
+            out.push_back({type, p(name), true});
+    };
+    const QString wav = p(QStringLiteral("src.wav"));
+    have(QStringLiteral("wav"), QStringLiteral("src.wav"),
+         [&] { return makeSource(wav, seconds); });
+    if (out.empty())
+        return out;
+    have(QStringLiteral("mp3"), QStringLiteral("a.mp3"), [&] {
+        return run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V2"), wav,
+                                            p(QStringLiteral("a.mp3"))})
+                   .exitCode == 0;
+    });
+    have(QStringLiteral("flac"), QStringLiteral("a.flac"), [&] {
+        return run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), wav,
+                                            QStringLiteral("-o"), p(QStringLiteral("a.flac"))})
+                   .exitCode == 0;
+    });
+    have(QStringLiteral("ogg"), QStringLiteral("a.ogg"), [&] {
+        return run(QStringLiteral("oggenc"),
+                   {QStringLiteral("-Q"), wav, QStringLiteral("-o"), p(QStringLiteral("a.ogg"))})
+                   .exitCode == 0;
+    });
+    have(QStringLiteral("opus"), QStringLiteral("a.opus"), [&] {
+        return run(QStringLiteral("opusenc"),
+                   {QStringLiteral("--quiet"), wav, p(QStringLiteral("a.opus"))})
+                   .exitCode == 0;
+    });
+    have(QStringLiteral("ogg-opus"), QStringLiteral("opus-in.ogg"), [&] {
+        return QFile::copy(p(QStringLiteral("a.opus")), p(QStringLiteral("opus-in.ogg")));
+    });
+    have(QStringLiteral("mpc"), QStringLiteral("a.mpc"), [&] {
+        return run(QStringLiteral("mpcenc"),
+                   {QStringLiteral("--silent"), wav, p(QStringLiteral("a.mpc"))})
+                   .exitCode == 0;
+    });
     // AAC without noise substitution: its bands are filled from the decoder's random
     // generator, which no seek can reproduce bit for bit.
+    const QStringList aac = {QStringLiteral("-c:a"), QStringLiteral("aac"),
+                             QStringLiteral("-aac_pns"), QStringLiteral("0")};
     const struct {
         const char* type;
         const char* file;
@@ -240,26 +256,14 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
          {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
           QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0")}},
         {"wma", "a.wma", {QStringLiteral("-c:a"), QStringLiteral("wmav2")}},
-        {"aac",
-         "a.aac",
-         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
-          QStringLiteral("0")}},
-        {"m4a",
-         "a.m4a",
-         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
-          QStringLiteral("0")}},
-        {"mp4",
-         "a.mp4",
-         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
-          QStringLiteral("0")}},
+        {"aac", "a.aac", aac},
+        {"m4a", "a.m4a", aac},
+        {"mp4", "a.mp4", aac},
         {"alac",
          "a.alac",
          {QStringLiteral("-c:a"), QStringLiteral("alac"), QStringLiteral("-f"),
           QStringLiteral("ipod")}},
-        {"flv",
-         "a.flv",
-         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
-          QStringLiteral("0")}},
+        {"flv", "a.flv", aac},
         {"dts",
          "a.dts",
          {QStringLiteral("-c:a"), QStringLiteral("dca"), QStringLiteral("-strict"),
@@ -268,19 +272,34 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
          "a.wmv",
          {QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-f"),
           QStringLiteral("asf")}},
-        {"mov",
-         "a.mov",
-         {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-aac_pns"),
-          QStringLiteral("0")}},
+        {"mov", "a.mov", aac},
         {"ac3", "a.ac3", {QStringLiteral("-c:a"), QStringLiteral("ac3")}},
         {"tta", "a.tta", {QStringLiteral("-c:a"), QStringLiteral("tta")}},
     };
     for (const auto& f : viaFfmpeg)
-        if (ffmpegEncode(wav, p(QLatin1String(f.file)), f.codec))
-            out.push_back({QLatin1String(f.type), p(QLatin1String(f.file)), true});
-    if (writeFile(p(QStringLiteral("a.mod")), modBytes()))
-        out.push_back({QStringLiteral("mod"), p(QStringLiteral("a.mod")), true});
+        have(QLatin1String(f.type), QLatin1String(f.file),
+             [&] { return ffmpegEncode(wav, p(QLatin1String(f.file)), f.codec); });
+    have(QStringLiteral("mod"), QStringLiteral("a.mod"),
+         [&] { return writeFile(p(QStringLiteral("a.mod")), modBytes()); });
     return out;
+}
+
+// The fixture set kept in the build folder, so that the test processes ctest starts one per
+// case make it only once. Made in a private folder and renamed into place, so parallel
+// runs never see half a set.
+inline std::vector<Fixture> cachedSet(double seconds) {
+    const QString root = testsupport::buildDir() + QStringLiteral("/test-fixtures");
+    const QString final = root + QStringLiteral("/audio-v1-%1s").arg(seconds);
+    QDir().mkpath(root);
+    if (!QFileInfo::exists(final + QStringLiteral("/complete"))) {
+        QTemporaryDir tmp(root + QStringLiteral("/making-XXXXXX"));
+        tmp.setAutoRemove(true);
+        makeAll(tmp.path(), seconds);
+        writeFile(tmp.path() + QStringLiteral("/complete"), QByteArray("1"));
+        if (QDir().rename(tmp.path(), final))
+            tmp.setAutoRemove(false);
+    }
+    return makeAll(final, seconds);
 }
 
 // Reads a decoding channel to its end as float frames.

@@ -15,7 +15,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         // Longer than the tail measurement's threshold, so the length comes from a tail seek.
-        files_ = new std::vector<fixtures::Fixture>(fixtures::makeAll(dir_->path(), 4.0));
+        files_ = new std::vector<fixtures::Fixture>(fixtures::cachedSet(4.0));
     }
     static void TearDownTestSuite() {
         delete files_;
@@ -128,7 +128,10 @@ TEST_F(Decode, BadFilesGiveNoHandleAndAnErrorCode) {
     const QString d = dir_->path() + QLatin1Char('/');
     QByteArray mp3;
     {
-        QFile f(d + QStringLiteral("a.mp3"));
+        const auto it = std::find_if(files_->begin(), files_->end(),
+                                     [](const auto& f) { return f.type == QLatin1String("mp3"); });
+        ASSERT_NE(it, files_->end());
+        QFile f(it->path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         mp3 = f.readAll();
     }
