@@ -243,6 +243,8 @@ void TForm1::wireTransport() {
 
     lauftext_ = new ScrollingText;
     PB_Textanzeige->installEventFilter(this);
+    SBar_SongPos->installEventFilter(this);
+    slVolumeOut->installEventFilter(this);
     connect(player_, &PlayControl::titleStarted, this,
             [this](int row, const QString&, int) { ShowLauftext(model_->row(row).name, true); });
     connect(player_, &PlayControl::stopped, this, [this] { ShowLauftext(QString(), true); });
@@ -310,6 +312,19 @@ void TForm1::ShowLauftext(const QString& text, bool /*force*/) {
 }
 
 bool TForm1::eventFilter(QObject* o, QEvent* e) {
+    // A left click on the position bar or the volume slider jumps to the clicked spot.
+    if (e->type() == QEvent::MouseButtonPress && (o == SBar_SongPos || o == slVolumeOut)) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto* slider = static_cast<QSlider*>(o);
+        const int x = int(me->position().x());
+        if (me->button() == Qt::LeftButton && o == SBar_SongPos && slider->width() > 32) {
+            slider->setValue((x - 16) * slider->maximum() / (slider->width() - 34));
+            player_->seekTo(slider->value());
+        } else if (me->button() == Qt::LeftButton && o == slVolumeOut && slider->width() > 34) {
+            slider->setMaximum(100);
+            slider->setValue(100 * (x - 16) / (slider->width() - 34));
+        }
+    }
     if (o == PB_Textanzeige && e->type() == QEvent::Paint && lauftext_ &&
         !lauftext_->text().trimmed().isEmpty()) {
         QPainter p(PB_Textanzeige);
