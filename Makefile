@@ -3,6 +3,9 @@
 #   make test  the same, then runs the whole test suite
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Let ccache reuse objects between checkouts in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: all deps configure build run test clean
 
