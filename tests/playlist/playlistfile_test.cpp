@@ -16,10 +16,7 @@ using namespace playlistfile;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+constexpr auto readAll = testsupport::readFile;
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);

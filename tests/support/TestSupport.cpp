@@ -2,10 +2,13 @@
 
 #include "app/globals.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -62,6 +65,55 @@ bool makeTone(const QString& path, double seconds, int frequency, int rate, int 
     args << path;
     const RunResult r = run(QStringLiteral("ffmpeg"), args);
     return r.exitCode == 0 && QFileInfo::exists(path);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QByteArray fileSha256(const QString& path) {
+    return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray decodedPcmSha256(const QString& path, const QStringList& allowedErrors) {
+    const RunResult r = run(QStringLiteral("ffmpeg"),
+                            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                             path, QStringLiteral("-map"), QStringLiteral("0:a"),
+                             QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    if (!allowedErrors.isEmpty()) {
+        for (const QByteArray& line : r.err.split('\n')) {
+            bool allowed = line.isEmpty();
+            for (const QString& prefix : allowedErrors)
+                allowed = allowed || line.startsWith(prefix.toUtf8());
+            EXPECT_TRUE(allowed) << line.toStdString();
+        }
+    }
+    return QCryptographicHash::hash(r.out, QCryptographicHash::Sha256).toHex();
+}
+
+QString python3(const QString& script, const QStringList& args) {
+    const RunResult r =
+        run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QString::fromUtf8(r.out).trimmed();
+}
+
+QByteArray fakeJpeg(int size) {
+    QByteArray b("\xFF\xD8\xFF\xE0", 4);
+    for (int i = 0; b.size() < size; ++i)
+        b.append(char(i * 7 + (i >> 9)));
+    return b;
+}
+
+QByteArray fakePng(int size) {
+    QByteArray b("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; b.size() < size; ++i)
+        b.append(char(i * 13 + (i >> 8)));
+    return b;
 }
 
 ScratchHome::ScratchHome() : oldHome_(qgetenv("HOME")) {

@@ -32,6 +32,20 @@ QString sourceDir();
 bool makeTone(const QString& path, double seconds, int frequency = 440, int rate = 44100,
               int channels = 2, const QStringList& codecArgs = {});
 
+// The whole content of a file (empty when it cannot be read).
+QByteArray readFile(const QString& path);
+// SHA-256 of a file's bytes, in hex.
+QByteArray fileSha256(const QString& path);
+// SHA-256 (hex) of the audio as the ffmpeg command line decodes it to 16-bit PCM; fails the
+// test when ffmpeg fails. Error lines starting with one of allowedErrors are tolerated.
+QByteArray decodedPcmSha256(const QString& path, const QStringList& allowedErrors = {});
+// Runs a Python snippet with Debian's interpreter (which sees python3-mutagen) and the given
+// arguments; returns its trimmed standard output and fails the test on a non-zero exit.
+QString python3(const QString& script, const QStringList& args);
+// Bytes that start like a JPEG (or PNG) file and fill up to size with a pattern.
+QByteArray fakeJpeg(int size);
+QByteArray fakePng(int size);
+
 // A fresh folder used as the program folder and HOME of one test, so settings written by
 // the code under test never touch the real ones.
 class ScratchHome {

@@ -14,32 +14,14 @@ using testsupport::run;
 
 namespace {
 
-QByteArray sha(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
-}
-
-// Hash of the audio as ffmpeg decodes it.
+constexpr auto sha = testsupport::fileSha256;
 QByteArray pcmHash(const QString& path) {
-    const auto r = run(QStringLiteral("ffmpeg"),
-                       {"-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return QCryptographicHash::hash(r.out, QCryptographicHash::Sha256).toHex();
+    return testsupport::decodedPcmSha256(path);
 }
-
 QString mutagen(const QString& script, const QString& path) {
-    const auto r = run(QStringLiteral("/usr/bin/python3"), {"-c", script, path});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return QString::fromUtf8(r.out).trimmed();
+    return testsupport::python3(script, {path});
 }
-
-QByteArray fakeJpeg(int size) {
-    QByteArray b("\xFF\xD8\xFF\xE0", 4);
-    for (int i = 0; b.size() < size; ++i)
-        b.append(char(i * 7));
-    return b;
-}
+using testsupport::fakeJpeg;
 
 class FlacTest : public ::testing::Test {
 protected:

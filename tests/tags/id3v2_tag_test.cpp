@@ -1,5 +1,6 @@
 // The ID3v2 tag: reading all versions, the accessors' rules, in-place and rewriting writes,
 // padding, and the invariants that protect the audio behind the tag.
+#include "support/TestSupport.h"
 #include "tags/MpegTagFile.h"
 
 #include <QBuffer>
@@ -11,6 +12,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+constexpr auto readAll = testsupport::readFile;
+constexpr auto sha = testsupport::fileSha256;
 
 QByteArray syncsafe(uint32_t n) {
     QByteArray b;
@@ -43,15 +47,6 @@ QByteArray audio(int n = 5000) {
     for (int i = 0; i < n; ++i)
         a.append(char((i * 7919) & 0xFF));
     return a;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray sha(const QString& path) {
-    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
 }
 
 class Id3v2Tag : public ::testing::Test {

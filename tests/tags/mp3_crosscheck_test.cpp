@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr auto readAll = testsupport::readFile;
+
 const char* const kMutagenDump = R"PY(
 import sys, json, hashlib
 from mutagen.id3 import ID3
@@ -216,11 +218,6 @@ quint64 fnv(const QByteArray& b) {
 
 QString sha(const QByteArray& b) {
     return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray syncsafe(uint32_t n) {

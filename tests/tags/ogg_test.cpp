@@ -15,39 +15,16 @@ using testsupport::run;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-QByteArray sha(const QString& path) {
-    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex();
-}
-
-// Decoded audio hash; ffmpeg also checks every page checksum on the way.
+constexpr auto readAll = testsupport::readFile;
+constexpr auto sha = testsupport::fileSha256;
+// The fake cover makes the picture decoder complain; anything else is a fault.
 QByteArray pcmHash(const QString& path) {
-    const auto r = run(QStringLiteral("ffmpeg"),
-                       {"-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-"});
-    EXPECT_EQ(r.exitCode, 0);
-    // The fake cover makes the picture decoder complain; anything else is a fault.
-    for (const QByteArray& line : r.err.split('\n'))
-        EXPECT_TRUE(line.isEmpty() || line.startsWith("[png")) << line.toStdString();
-    return QCryptographicHash::hash(r.out, QCryptographicHash::Sha256).toHex();
+    return testsupport::decodedPcmSha256(path, {"[png"});
 }
-
 QString python(const QString& script, const QString& path) {
-    const auto r = run(QStringLiteral("/usr/bin/python3"), {"-c", script, path});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return QString::fromUtf8(r.out).trimmed();
+    return testsupport::python3(script, {path});
 }
-
-QByteArray fakePng(int size) {
-    QByteArray b("\x89PNG\r\n\x1a\n", 8);
-    for (int i = 0; b.size() < size; ++i)
-        b.append(char(i * 13 + (i >> 8)));
-    return b;
-}
+using testsupport::fakePng;
 
 // Every page of the file in order: sequence numbers per stream consecutive, checksums valid.
 void expectPagesSound(const QString& path) {

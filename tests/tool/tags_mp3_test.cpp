@@ -11,10 +11,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+constexpr auto readAll = testsupport::readFile;
 
 class ToolTagsMp3 : public ::testing::Test {
 protected:
