@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "app/globals.h"
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -60,6 +62,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString root = tmp.path();
+    // The store remembers the current playlist in the settings file: keep that in the scratch
+    // folder, not in the folder the benchmark was started from.
+    AppPath = iniPath = root + QLatin1Char('/');
     std::printf("making 100,000 files...\n");
     std::fflush(stdout);
     QStringList all = makeTree(root + QStringLiteral("/a"), 50, 1000);
