@@ -403,6 +403,7 @@ void TTagPanel::IMG_smallClick() {
     } else {
         pnl_Info->setFixedWidth(target);
     }
+    storeSelectedRow();
     const QImage small = bigImage_;
     showTitle(currentFile_);
     if (bigImage_.isNull() && !small.isNull())

@@ -71,6 +71,8 @@ public:
     // Called before the file is rewritten, so that playback can let go of it.
     std::function<void(const QString& path)> releaseFile = [](const QString&) {};
     std::function<void()> focusPlaylist = [] {};
+    // The thumbnail was clicked: the window stores the selected row ("itemindex").
+    std::function<void()> storeSelectedRow = [] {};
 
 signals:
     void runningTitleChanged(const QString& text);

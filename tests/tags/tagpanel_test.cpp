@@ -150,6 +150,18 @@ TEST(Jpeg, RoundTripAndBadInput) {
     RgbImage partial;
     coverart::decodeJpeg(jpeg.left(jpeg.size() / 2), &partial);
     EXPECT_TRUE(coverart::encodeJpeg(RgbImage()).isEmpty());
+
+    // A header claiming 65280 x 65280 pixels is refused before anything is allocated.
+    QByteArray huge = jpeg;
+    const qsizetype sof = huge.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    huge[sof + 5] = huge[sof + 7] = char(0xFF);
+    huge[sof + 6] = huge[sof + 8] = 0;
+    ASSERT_TRUE(coverart::jpegSize(huge, &w, &h));
+    EXPECT_EQ(w, 65280);
+    RgbImage none;
+    EXPECT_FALSE(coverart::decodeJpeg(huge, &none));
+    EXPECT_TRUE(none.pixels.isEmpty());
 }
 
 class CoverFiles : public ::testing::Test {
