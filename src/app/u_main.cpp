@@ -142,6 +142,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wirePlaylistCommands();
     wireTransport();
     wireConversion();
+    wireTagPanel();
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);
     connect(cb_Vordergrund, &QCheckBox::toggled, this, &TForm1::applyAlwaysOnTop);

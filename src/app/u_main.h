@@ -29,6 +29,8 @@ class MainPlaylistUi;
 class MainTitleList;
 class PositionStore;
 class FileConverter;
+class TTagPanel;
+class MprisPlayer;
 class ScrollingText;
 
 class TForm1 : public QMainWindow {
@@ -110,6 +112,9 @@ private:
     // Conversion of ticked rows (u_main_conversion.cpp).
     void wireConversion();
 
+    // Tag panel and covers (u_main_tags.cpp).
+    void wireTagPanel();
+
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();
 
@@ -168,6 +173,8 @@ private:
     PlayControl* player_ = nullptr;
     PositionStore* positions_ = nullptr;
     FileConverter* converter_ = nullptr;
+    TTagPanel* tagPanel_ = nullptr;
+    MprisPlayer* mpris_ = nullptr;
     ScrollingText* lauftext_ = nullptr;
     QProgressBar* progressBarLoad = nullptr;
     QWidget* Pnl_Spectrum = nullptr;

@@ -140,6 +140,13 @@ void TForm1::wireTransport() {
                 TrackLabel->setText(model_->row(row).caption);
                 if (!AudioCD)
                     statusPanels_[2]->setText(statusBitrate(path));
+                if (mpris_) {
+                    TagFieldSet tags;
+                    readTagFieldSet(path, &tags, nullptr);
+                    mpris_->setTrackInfo(path, tags.fields.value(QStringLiteral("title")),
+                                         tags.fields.value(QStringLiteral("artist")),
+                                         tags.fields.value(QStringLiteral("album")), length);
+                }
                 SBar_SongPos->setRange(0, length);
                 if (length / 10 >= 1 && length / 10 <= 32767)
                     SBar_SongPos->setPageStep(length / 10);
@@ -217,6 +224,7 @@ void TForm1::wireTransport() {
     MprisRoot* root = nullptr;
     MprisPlayer* mpris = nullptr;
     if (registerMpris(mprisHost, player_, QString(), &root, &mpris)) {
+        mpris_ = mpris;
         root->onRaise = [this] {
             showNormal();
             raise();
@@ -245,9 +253,6 @@ void TForm1::wireTransport() {
     PB_Textanzeige->installEventFilter(this);
     SBar_SongPos->installEventFilter(this);
     slVolumeOut->installEventFilter(this);
-    connect(player_, &PlayControl::titleStarted, this,
-            [this](int row, const QString&, int) { ShowLauftext(model_->row(row).name, true); });
-    connect(player_, &PlayControl::stopped, this, [this] { ShowLauftext(QString(), true); });
 
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);

@@ -1,0 +1,47 @@
+// The tag panel and covers in the main window: filled when a row is chosen or a title
+// starts, its title line shown in the running text, and the tag transfer after conversion.
+#include "app/IniFile.h"
+#include "app/globals.h"
+#include "app/u_main.h"
+#include "conversion/FileConverter.h"
+#include "playback/PlayControl.h"
+#include "playback/StreamOpen.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/u_PlaylistView.h"
+#include "tags/TagTransfer.h"
+#include "tags/u_TagPanel.h"
+
+#include <QAction>
+
+void TForm1::wireTagPanel() {
+    tagPanel_ = new TTagPanel(this);
+    tagPanel_->isBusy = [this] { return player_->converting; };
+    // A file is rewritten only after playback has let go of it.
+    tagPanel_->releaseFile = [this](const QString& path) {
+        const int row = player_->playingRow();
+        if (row >= 0 && row < model_->count() && model_->path(row) == path)
+            player_->stop();
+    };
+    tagPanel_->focusPlaylist = [this] { ListView->setFocus(); };
+    tagPanel_->storeSelectedRow = [this] {
+        setIniInt(section1, QStringLiteral("itemindex"), model_->selected());
+    };
+    connect(tagPanel_, &TTagPanel::runningTitleChanged, this,
+            [this](const QString& text) { ShowLauftext(text, true); });
+
+    connect(ListView, &TPlaylistView::coverRequested, this, [this](int row) {
+        if (row >= 0 && row < model_->count() && !player_->converting)
+            tagPanel_->showTitle(model_->path(row));
+    });
+    player_->onTitleOpened = [this](int, const QString& path) { tagPanel_->titleOpened(path); };
+    connect(player_, &PlayControl::stopped, this, [this] { ShowLauftext(QString(), true); });
+
+    connect(findChild<QAction*>(QStringLiteral("AmazonCoversuchen1")), &QAction::triggered, this,
+            [this] {
+                if (model_->selected() >= 0)
+                    tagPanel_->searchCover(model_->path(model_->selected()));
+            });
+    converter_->tagTransfer = [](const QString& in, const QString& out) {
+        TagsUebertragen(in, out);
+    };
+}
