@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -81,16 +82,24 @@ TEST(IniFile, ReadsWindowsLineEndsAndAByteOrderMark) {
     EXPECT_EQ(ReadIniFileString(home.path(), "settings", "skin", ""), "Dark");
 }
 
-TEST(IniFile, WriteFailureLeavesTheFileWhole) {
+TEST(IniFile, WritesReplaceTheFileInsteadOfRewritingIt) {
+    // A reader holding the old file keeps seeing it whole: the new content goes to a new
+    // file that is renamed over the old one, so a crash mid-write cannot truncate it.
     testsupport::ScratchHome home;
-    writeIniFileString(home.path(), "s", "k", "v");
-    const QByteArray before = fileBytes(home.path() + "vaskelo.ini");
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool wrote = writeIniFileInt(home.path(), "s", "n", 5);
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (wrote)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_EQ(fileBytes(home.path() + "vaskelo.ini"), before);
+    writeIniFileString(home.path(), "s", "k", "old");
+    const QString file = home.path() + "vaskelo.ini";
+    QFile held(file);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    writeIniFileString(home.path(), "s", "k", "new and longer");
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(held.readAll(), QByteArray("[s]\nk=old\n"));
+    EXPECT_EQ(ReadIniFileString(home.path(), "s", "k", ""), "new and longer");
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(home.path()).entryList({"vaskelo.ini*"}, QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(Directories, WorkFolderBesideOrBelowTheMusicFolder) {
