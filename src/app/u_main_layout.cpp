@@ -60,6 +60,7 @@ void TForm1::buildInfoPanel() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("TagBox"));
     auto* form = new QFormLayout(box);
     form->setContentsMargins(2, 2, 2, 2);
     auto field = [&](const char* labelName, const QString& caption, const char* editName) {
