@@ -108,16 +108,16 @@ fftwf_plan planFor(int n) {
 void fftMagnitudes(const float* mono, int n, float* out) {
     fftwf_plan plan = planFor(n);
     float* in = fftwf_alloc_real(size_t(n));
-    fftwf_complex* spec = fftwf_alloc_complex(size_t(n / 2 + 1));
+    fftwf_complex* bins = fftwf_alloc_complex(size_t(n / 2 + 1));
     for (int i = 0; i < n; ++i)
         in[i] = mono[i] * float(0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
-    fftwf_execute_dft_r2c(plan, in, spec);
+    fftwf_execute_dft_r2c(plan, in, bins);
     // Hann window halves the amplitude; a real sine splits into two bins of half height.
     const float scale = 4.0f / float(n);
     for (int k = 0; k < n / 2; ++k)
-        out[k] = std::hypot(spec[k][0], spec[k][1]) * scale;
+        out[k] = std::hypot(bins[k][0], bins[k][1]) * scale;
     fftwf_free(in);
-    fftwf_free(spec);
+    fftwf_free(bins);
 }
 
 uint32_t peakLevel(const float* data, int64_t frames, int channels) {

@@ -20,7 +20,7 @@ public:
 
 protected:
     bool openDevice() override {
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate()), 2};
+        pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(rate()), 2};
         // A short target buffer keeps pause, seek and the meters close to what is heard.
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
@@ -30,7 +30,7 @@ protected:
         attr.fragsize = uint32_t(-1);
         int err = 0;
         pa_ = pa_simple_new(nullptr, "Vaskelo", PA_STREAM_PLAYBACK,
-                            sink_.empty() ? nullptr : sink_.c_str(), "playback", &spec, nullptr,
+                            sink_.empty() ? nullptr : sink_.c_str(), "playback", &format, nullptr,
                             &attr, &err);
         return pa_ != nullptr;
     }

@@ -14,7 +14,7 @@
 
 namespace tpfix {
 
-// mutagen as a small command line: "write FILE SPEC" sets tags and pictures from a JSON spec,
+// mutagen as a small command line: "write FILE SPEC" sets tags and pictures from a JSON description,
 // "read FILE" prints the tags (names lower-cased, values as lists of texts) and pictures
 // (with the JPEG's own width and height) as JSON.
 inline const char* kMutagenScript = R"PY(
@@ -87,12 +87,12 @@ def read(p):
                            for q in f.pictures]
     return out
 
-def write(p, spec):
+def write(p, desc):
     pics = []
-    for q in spec.get("pictures", []):
+    for q in desc.get("pictures", []):
         data = open(q["file"], "rb").read()
         pics.append((q.get("mime", "image/jpeg"), q.get("type", 3), q.get("desc", ""), data))
-    tags = spec.get("tags", {})
+    tags = desc.get("tags", {})
     if ext(p) == "mp3":
         try: t = ID3(p)
         except ID3NoHeaderError: t = ID3()
@@ -102,7 +102,7 @@ def write(p, spec):
             else: t.add(Frames[k](encoding=3, text=[v]))
         for m, ty, d, data in pics:
             t.add(APIC(encoding=3, mime=m, type=ty, desc=d, data=data))
-        t.save(p, v2_version=spec.get("v2", 3))
+        t.save(p, v2_version=desc.get("v2", 3))
         return
     f = kind(p)(p)
     if f.tags is None: f.add_tags()
