@@ -14,7 +14,7 @@
 
 namespace tpfix {
 
-// mutagen as a small command line: "write FILE SPEC" sets tags and pictures from a JSON description,
+// mutagen as a small command line: "write FILE DESC" sets tags and pictures from a JSON description,
 // "read FILE" prints the tags (names lower-cased, values as lists of texts) and pictures
 // (with the JPEG's own width and height) as JSON.
 inline const char* kMutagenScript = R"PY(
@@ -149,11 +149,11 @@ inline QJsonObject mutagenRead(const QString& path) {
     return QJsonDocument::fromJson(r.out).object();
 }
 
-inline bool mutagenWrite(const QString& path, const QJsonObject& spec) {
+inline bool mutagenWrite(const QString& path, const QJsonObject& desc) {
     const auto r = testsupport::run(
         QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-c"), QString::fromUtf8(kMutagenScript), QStringLiteral("write"), path,
-         QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))});
+         QString::fromUtf8(QJsonDocument(desc).toJson(QJsonDocument::Compact))});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     return r.exitCode == 0;
 }

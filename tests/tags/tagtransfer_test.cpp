@@ -35,12 +35,12 @@ protected:
                          {"TALB", "Record"},    {"TYER", "1999"},      {"TRCK", "7"},
                          {"TCON", "Rock"},      {"COMM", "Remark"},    {"TCOM", "Writer"},
                          {"TCOP", "Label Ltd"}, {"TXXX:extra", "kept"}};
-        QJsonObject spec{{"tags", tags}};
+        QJsonObject desc{{"tags", tags}};
         if (withPictures)
-            spec.insert("pictures",
+            desc.insert("pictures",
                         QJsonArray{QJsonObject{{"file", front_}, {"type", 3}, {"desc", "front"}},
                                    QJsonObject{{"file", back_}, {"type", 4}, {"desc", "back"}}});
-        EXPECT_TRUE(tpfix::mutagenWrite(p, spec));
+        EXPECT_TRUE(tpfix::mutagenWrite(p, desc));
         return p;
     }
 
@@ -53,11 +53,11 @@ protected:
                          {"GENRE", "Jazz"},       {"COMMENT", "Remark"},
                          {"Composer", "Writer"},  {"Recording Studio or Location", "Studio"},
                          {"EXTRA", "kept"}};
-        QJsonObject spec{{"tags", tags}};
+        QJsonObject desc{{"tags", tags}};
         if (withPicture)
-            spec.insert("pictures",
+            desc.insert("pictures",
                         QJsonArray{QJsonObject{{"file", front_}, {"type", 3}, {"desc", "cover"}}});
-        EXPECT_TRUE(tpfix::mutagenWrite(p, spec));
+        EXPECT_TRUE(tpfix::mutagenWrite(p, desc));
         return p;
     }
 
