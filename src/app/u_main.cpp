@@ -113,16 +113,6 @@ void TForm1::FormCreate(const QString& appDir) {
 
     LoadFormSize();
 
-    cbGenre->addItem(QString());
-    QFile genres(AppPath + QStringLiteral("Datas/Genres.txt"));
-    if (genres.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        for (const QByteArray& line : genres.readAll().split('\n')) {
-            const QString g = QString::fromUtf8(line).trimmed();
-            if (!g.isEmpty())
-                cbGenre->addItem(g);
-        }
-    }
-
     loadLastPlaylist_ = iniInt(section1, QStringLiteral("loadlastplaylist"), 1) == 1;
     statusPanels_[2]->setFixedWidth(120);
 

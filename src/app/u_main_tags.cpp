@@ -12,9 +12,16 @@
 #include "tags/u_TagPanel.h"
 
 #include <QAction>
+#include <QComboBox>
 
 void TForm1::wireTagPanel() {
     tagPanel_ = new TTagPanel(this);
+    // The genre list: an empty entry for the shown title's genre, then the file's genres.
+    if (auto* genres = findChild<QComboBox*>(QStringLiteral("cbGenre"))) {
+        genres->clear();
+        genres->addItem(QString());
+    }
+    tagPanel_->AddGenres(AppPath + QStringLiteral("Datas/Genres.txt"));
     tagPanel_->isBusy = [this] { return player_->converting; };
     // A file is rewritten only after playback has let go of it.
     tagPanel_->releaseFile = [this](const QString& path) {

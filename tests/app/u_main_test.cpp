@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -124,6 +125,11 @@ TEST(MainWindow, EveryMenuEntryIsInPlace) {
     EXPECT_TRUE(f.findChild<QAction*>("wiederholen1")->isChecked());
     EXPECT_FALSE(f.findChild<QAction*>("Zufaellig1")->isChecked());
     EXPECT_FALSE(f.findChild<QAction*>("inAktuellePlaylisteEinfgen")->isVisible());
+    // The genre list: an empty entry for the shown title, then the genres of the data file.
+    auto* genres = f.findChild<QComboBox*>("cbGenre");
+    ASSERT_GT(genres->count(), 100);
+    EXPECT_EQ(genres->itemText(0), QString());
+    EXPECT_EQ(genres->itemText(1), QStringLiteral("Blues"));
 }
 
 TEST(MainWindow, ClosingAndStartingAgainRestoresTheRectangle) {

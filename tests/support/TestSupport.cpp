@@ -122,6 +122,10 @@ ScratchHome::ScratchHome() : oldHome_(qgetenv("HOME")) {
     qputenv("HOME", (p + QStringLiteral("home")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (p + QStringLiteral("home/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", (p + QStringLiteral("home/.local/share")).toUtf8());
+    // A program folder has its genre list; without it the window would stop to say so.
+    QDir().mkpath(p + QStringLiteral("Datas"));
+    QFile::copy(buildDir() + QStringLiteral("/Datas/Genres.txt"),
+                p + QStringLiteral("Datas/Genres.txt"));
     AppPath = p;
     iniPath = p;
     inifile = QStringLiteral("vaskelo.ini");
