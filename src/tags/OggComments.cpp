@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +16,61 @@ const QByteArray kTheoraComment("\x81theora", 7);
 
 bool isPictureName(const QString& name) {
     return name == QLatin1String("METADATA_BLOCK_PICTURE") || name == QLatin1String("COVERART");
+}
+
+constexpr uint8_t kNotBase64 = 0x80;
+
+constexpr std::array<uint8_t, 256> kBase64Values = [] {
+    std::array<uint8_t, 256> t{};
+    t.fill(kNotBase64);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (uint8_t i = 0; i < 64; ++i)
+        t[uchar(alphabet[i])] = i;
+    return t;
+}();
+
+// Decodes like QByteArray::fromBase64 with its default options (characters outside the
+// alphabet, padding among them, are skipped; bits left over at the end are dropped), but
+// four characters at a time: covers are tens of kilobytes and this is the bulk of a read.
+QByteArray decodeBase64(const char* in, qint64 n) {
+    QByteArray out(n / 4 * 3 + 3, Qt::Uninitialized);
+    auto p = reinterpret_cast<const uchar*>(in);
+    const uchar* const end = p + n;
+    char* o = out.data();
+    const auto& t = kBase64Values;
+    while (p < end) {
+        while (end - p >= 4) {
+            const uint32_t a = t[p[0]], b = t[p[1]], c = t[p[2]], d = t[p[3]];
+            if ((a | b | c | d) & kNotBase64)
+                break;
+            const uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+            o[0] = char(v >> 16);
+            o[1] = char(v >> 8);
+            o[2] = char(v);
+            o += 3;
+            p += 4;
+        }
+        // A group with a skipped character (or the tail): bit by bit until the next
+        // group boundary.
+        uint32_t bits = 0;
+        int nbits = 0;
+        while (p < end) {
+            const uint8_t v = t[*p++];
+            if (v & kNotBase64)
+                continue;
+            bits = (bits << 6) | v;
+            nbits += 6;
+            if (nbits >= 8) {
+                nbits -= 8;
+                *o++ = char(bits >> nbits);
+                bits &= (1u << nbits) - 1;
+                if (nbits == 0)
+                    break;
+            }
+        }
+    }
+    out.truncate(o - out.constData());
+    return out;
 }
 
 } // namespace
@@ -105,16 +162,16 @@ int TOpusTag::parseComments(const QByteArray& packet, int from) {
         at += 4;
         if (qint64(len) > n - at)
             return kDamaged;
-        const QByteArray raw(p + at, len);
+        const char* entry = p + at;
         at += len;
-        const int eq = raw.indexOf('=');
-        if (eq < 0)
+        const auto eq = static_cast<const char*>(memchr(entry, '=', len));
+        if (!eq)
             continue;
         TOpusTagFrame f;
-        f.Name = QString::fromUtf8(raw.left(eq)).toUpper();
-        f.Stream = raw.mid(eq + 1);
+        f.Name = QString::fromUtf8(entry, eq - entry).toUpper();
+        f.Stream = QByteArray(eq + 1, entry + len - eq - 1);
         f.Format = isPictureName(f.Name) ? otffCoverArt : otffText;
-        Frames.append(f);
+        Frames.append(std::move(f));
     }
     return kOk;
 }
@@ -241,13 +298,8 @@ bool TOpusTag::GetCoverArtFromFrame(int index, QByteArray* stream,
                                     TOpusVorbisCoverArtInfo* info) const {
     if (index < 0 || index >= Frames.size())
         return false;
-    const QByteArray block = QByteArray::fromBase64(Frames[index].Stream);
-    QByteArray data;
-    if (!flacpicture::parse(block, info, &data))
-        return false;
-    if (stream)
-        *stream = data;
-    return true;
+    const QByteArray& text = Frames[index].Stream;
+    return flacpicture::parse(decodeBase64(text.constData(), text.size()), info, stream);
 }
 
 int TOpusTag::AddCoverArtFrame(const QByteArray& stream, const TOpusVorbisCoverArtInfo& info) {

@@ -63,13 +63,17 @@ bool readPage(QIODevice& dev, Page* page) {
     page->serial = tagio::le32(h + 14);
     page->sequence = tagio::le32(h + 18);
     page->checksum = tagio::le32(h + 22);
+    // Both reads are bounded (255 lacing values of at most 255 each), so they need no
+    // check against the file size, which would cost a system call per page.
     const int segments = uchar(h[26]);
-    if (!tagio::readExact(dev, segments, &page->lacing))
+    page->lacing.resize(segments);
+    if (dev.read(page->lacing.data(), segments) != segments)
         return false;
     qint64 len = 0;
     for (char c : page->lacing)
         len += uchar(c);
-    return tagio::readExact(dev, len, &page->data);
+    page->data.resize(len);
+    return dev.read(page->data.data(), len) == len;
 }
 
 void renumber(QByteArray& b, uint32_t sequence) {
@@ -231,12 +235,19 @@ bool PacketReader::next(QByteArray* packet) {
                 continue;
             }
         }
-        const int s = uchar(page_.lacing[seg_++]);
-        if (packet->size() + s > limit_)
+        // The run of segments of this packet on this page goes in with one append.
+        qint64 run = 0;
+        bool ends = false;
+        while (seg_ < page_.lacing.size() && !ends) {
+            const int s = uchar(page_.lacing[seg_++]);
+            run += s;
+            ends = s < 255;
+        }
+        if (packet->size() + run > limit_)
             return false;
-        packet->append(page_.data.constData() + dataPos_, s);
-        dataPos_ += s;
-        if (s < 255) {
+        packet->append(page_.data.constData() + dataPos_, run);
+        dataPos_ += run;
+        if (ends) {
             lastPageEnd = page_.offset + page_.size();
             return true;
         }
