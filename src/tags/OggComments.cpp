@@ -106,9 +106,10 @@ uint32_t TOGGStream::CalculateCRC(const QByteArray& page) {
 }
 
 qint64 TOGGStream::GetID3v2Size(QIODevice& dev) {
-    if (!dev.seek(0))
+    if (dev.pos() != 0 && !dev.seek(0))
         return 0;
-    const QByteArray h = dev.read(10);
+    // Peeked, so that the caller's seek to the stream start keeps the device's buffer.
+    const QByteArray h = dev.peek(10);
     if (h.size() < 10 || !h.startsWith("ID3"))
         return 0;
     qint64 size = 0;
@@ -180,7 +181,7 @@ int TOpusTag::LoadFromStream(QIODevice& dev) {
     Clear();
     FFileSize = dev.size();
     Info.ID3v2Size = TOGGStream::GetID3v2Size(dev);
-    if (!dev.seek(Info.ID3v2Size))
+    if (dev.pos() != Info.ID3v2Size && !dev.seek(Info.ID3v2Size))
         return kFailed;
     TOGGStream ogg(dev);
     if (!ogg.GetNextPageHeader(&Info.FPage))
@@ -219,9 +220,9 @@ int TOpusTag::LoadFromStream(QIODevice& dev) {
 
     // Reassemble the comment packet (and the setup header that follows it) page by page;
     // no packet can grow beyond what the file holds.
-    if (!dev.seek(Info.SPagePos))
-        return kFailed;
+    // The device stands right after the page at SPagePos.
     oggpages::PacketReader packets(dev, serial, FFileSize);
+    packets.startWith(Info.SPage);
     QByteArray packet;
     if (!packets.next(&packet))
         return kDamaged;

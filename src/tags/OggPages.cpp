@@ -209,17 +209,30 @@ bool copyPagesRenumbered(QIODevice& in, QIODevice& out, uint32_t serial, uint32_
 PacketReader::PacketReader(QIODevice& dev, uint32_t serial, qint64 limitBytes)
     : dev_(dev), serial_(serial), limit_(limitBytes) {}
 
+void PacketReader::startWith(const Page& page) {
+    page_ = page;
+    seeded_ = true;
+}
+
+bool PacketReader::nextPage() {
+    if (seeded_)
+        seeded_ = false;
+    else if (!readPage(dev_, &page_))
+        return false;
+    ++pagesRead;
+    if (page_.serial != serial_)
+        ++foreignPages;
+    return true;
+}
+
 bool PacketReader::next(QByteArray* packet) {
     packet->clear();
     while (true) {
         if (!havePage_ || seg_ >= page_.lacing.size()) {
             // Pages of other logical streams (multiplexed files) are passed over.
             do {
-                if (!readPage(dev_, &page_))
+                if (!nextPage())
                     return false;
-                ++pagesRead;
-                if (page_.serial != serial_)
-                    ++foreignPages;
             } while (page_.serial != serial_);
             havePage_ = true;
             seg_ = 0;

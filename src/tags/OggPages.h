@@ -59,6 +59,9 @@ bool copyPagesRenumbered(QIODevice& in, QIODevice& out, uint32_t serial, uint32_
 // A packet reassembled from the pages of one logical stream.
 struct PacketReader {
     explicit PacketReader(QIODevice& dev, uint32_t serial, qint64 limitBytes);
+    // Makes a page already read the first one, the device standing right after it; saves
+    // seeking back, which costs a buffered device its buffer.
+    void startWith(const Page& page);
     // Next complete packet; false at the end of the data or when the packet would exceed
     // the limit. lastPageEnd is the file offset after the page the packet ended on.
     bool next(QByteArray* packet);
@@ -67,6 +70,8 @@ struct PacketReader {
     int foreignPages = 0; // pages of other logical streams passed over
 
 private:
+    bool nextPage();
+
     QIODevice& dev_;
     uint32_t serial_;
     qint64 limit_;
@@ -74,6 +79,7 @@ private:
     int seg_ = 0;
     qint64 dataPos_ = 0;
     bool havePage_ = false;
+    bool seeded_ = false;
 };
 
 } // namespace oggpages
