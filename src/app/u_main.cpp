@@ -8,6 +8,7 @@
 #include "app/Texts.h"
 #include "app/globals.h"
 #include "app/u_MyMessageBox.h"
+#include "app/u_main_adapters.h"
 #include "app/u_startform.h"
 #include "conversion/FileConverter.h"
 #include "playback/PlayControl.h"

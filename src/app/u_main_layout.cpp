@@ -105,7 +105,7 @@ void TForm1::buildMainPanel() {
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     v->addWidget(ListView, 1);
 
-    progressBarLoad = named(new QProgressBar(pnl_main), "progressBarLoad");
+    progressBarLoad->setParent(pnl_main);
     progressBarLoad->setFixedHeight(30);
     progressBarLoad->hide();
     v->addWidget(progressBarLoad);

@@ -37,7 +37,11 @@ QAction* entry(QObject* root, const char* name) {
 
 void TForm1::createPlaylist() {
     model_ = new PlaylistModel(this);
-    playlistUi_ = new MainPlaylistUi(this, nullptr);
+    // The load progress bar is made here so that the playlist's messages can use it; the
+    // main panel places it under the list.
+    progressBarLoad = new QProgressBar;
+    progressBarLoad->setObjectName(QStringLiteral("progressBarLoad"));
+    playlistUi_ = new MainPlaylistUi(this, progressBarLoad);
     store_ = new PlaylistStore(model_, playlistUi_, this);
     editor_ = new PlaylistEditor(model_, store_, playlistUi_);
     titleList_ = new MainTitleList(this);
@@ -55,12 +59,6 @@ void TForm1::updateRowCount() {
 }
 
 void TForm1::wirePlaylistCommands() {
-    // The progress bar exists only now; the playlist's messages use it from here on.
-    delete playlistUi_;
-    playlistUi_ = new MainPlaylistUi(this, progressBarLoad);
-    delete editor_;
-    editor_ = new PlaylistEditor(model_, store_, playlistUi_);
-
     connect(store_, &PlaylistStore::statusTextChanged, this,
             [this](const QString& t) { statusPanels_[4]->setText(t); });
     connect(model_, &PlaylistModel::countChanged, this, [this] { updateRowCount(); });

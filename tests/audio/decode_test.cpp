@@ -145,7 +145,7 @@ TEST_F(Decode, BadFilesGiveNoHandleAndAnErrorCode) {
         {"header-only.flac", QByteArray("fLaC\0\0\0\x22", 8)},
         {"header-only.ogg", QByteArray("OggS\0\x02", 6) + QByteArray(30, '\0')},
         {"riff-only.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16)},
-        {"bad.mid", QByteArray("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\xff\xff\xff\xff", 26)},
+        {"bad.mid", QByteArray("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\xff\xff\xff\xff", 22)},
         {"truncated.opus", QByteArray("OggS", 4)},
     };
     for (const auto& c : cases) {
