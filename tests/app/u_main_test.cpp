@@ -161,3 +161,23 @@ TEST(MainWindow, HandedOverFileIsAddedOnceAndSelected) {
     f.WndParams(home.path() + "notes.txt"); // not playable: nothing is added
     EXPECT_EQ(f.playlist()->count(), 1);
 }
+
+TEST(MainWindow, CloseGoesToTheTrayWithARowSelectedAndExitAlwaysEnds) {
+    app();
+    testsupport::ScratchHome home;
+    setupDirectories(home.path());
+    setIniInt(section1, "closetray", 1);
+    SaveEinstellungen();
+    TForm1 f(home.path());
+    showAndStart(f);
+    f.playlist()->append(rowForPath(home.path() + "a.mp3", "1"));
+    f.playlist()->append(rowForPath(home.path() + "b.mp3", "2"));
+    f.playlist()->setSelected(1);
+    EXPECT_FALSE(f.close()); // refused: the window hides in the tray
+    EXPECT_TRUE(f.isHidden());
+    EXPECT_EQ(iniInt(section1, "itemindex", -1), 1);
+    f.TrayIcon1Click();
+    EXPECT_TRUE(f.isVisible());
+    f.ac_beenden();
+    EXPECT_TRUE(f.isHidden());
+}
