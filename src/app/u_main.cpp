@@ -54,6 +54,12 @@ TForm1::TForm1(const QString& appDir, QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
     doDestroy();
+    // The view uses the editor until it goes; the plain helpers go after it.
+    delete ListView;
+    ListView = nullptr;
+    delete editor_;
+    delete playlistUi_;
+    delete titleList_;
 }
 
 void TForm1::FormCreate(const QString& appDir) {
@@ -114,7 +120,7 @@ void TForm1::FormCreate(const QString& appDir) {
 
     LoadFormSize();
 
-    loadLastPlaylist_ = iniInt(section1, QStringLiteral("loadlastplaylist"), 1) == 1;
+    store_->readLoadSwitch();
     statusPanels_[2]->setFixedWidth(120);
 
     Timer1 = new QTimer(this);

@@ -138,7 +138,6 @@ private:
     bool firstShowDone_ = false;
     bool BeendenClicked = false;
     bool destroyed_ = false;
-    bool loadLastPlaylist_ = true;
     bool playAfterFileSelect_ = true;
     int pcount = 0;
     QString paramFile;
