@@ -86,8 +86,9 @@ private:
     PlayControl* player_;
 };
 
-// Status panel 2: the bit rate as the title's own header gives it.
-QString statusBitrate(const QString& path) {
+// Status panel 2: the bit rate as the title's own header gives it; tags is what was read
+// of the file (empty when it has no tag format).
+QString statusBitrate(const QString& path, const TagFieldSet& tags) {
     const QString ext = QLatin1Char('.') + QFileInfo(path).suffix().toLower();
     if (ext == QLatin1String(".ogg")) {
         // The nominal bit rate of the identification header, bits per second.
@@ -101,11 +102,7 @@ QString statusBitrate(const QString& path) {
                             quint32(quint8(b[2])) << 16 | quint32(quint8(b[3])) << 24;
         return bitrateText(ext, int(std::lround(bps / 1000.0)), false);
     }
-    if (ext != QLatin1String(".mp3") && ext != QLatin1String(".flac") &&
-        ext != QLatin1String(".wma"))
-        return QString();
-    TagFieldSet tags;
-    if (!readTagFieldSet(path, &tags, nullptr))
+    if (tags.format.isEmpty() || ext == QLatin1String(".opus"))
         return QString();
     return bitrateText(ext, tags.bitrateKbps, tags.vbr);
 }
@@ -138,11 +135,13 @@ void TForm1::wireTransport() {
     connect(player_, &PlayControl::titleStarted, this,
             [this](int row, const QString& path, int length) {
                 TrackLabel->setText(model_->row(row).caption);
+                // One read of the tags serves the status bar and the desktop's player.
+                TagFieldSet tags;
+                if (!AudioCD && !readTagFieldSet(path, &tags, nullptr))
+                    tags = TagFieldSet();
                 if (!AudioCD)
-                    statusPanels_[2]->setText(statusBitrate(path));
+                    statusPanels_[2]->setText(statusBitrate(path, tags));
                 if (mpris_) {
-                    TagFieldSet tags;
-                    readTagFieldSet(path, &tags, nullptr);
                     mpris_->setTrackInfo(path, tags.fields.value(QStringLiteral("title")),
                                          tags.fields.value(QStringLiteral("artist")),
                                          tags.fields.value(QStringLiteral("album")), length);

@@ -96,6 +96,10 @@ TEST(Transport, RemembersAndResumesThePosition) {
     f.playlist()->append(rowForPath(file, QStringLiteral("1")));
     f.playlist()->setSelected(0);
     ASSERT_TRUE(f.player()->f_PlayTitel());
+    // The status bar names the bit rate and the type of the playing title.
+    EXPECT_TRUE(f.statusPanel(2)->text().endsWith(QStringLiteral(" kbit/s")))
+        << f.statusPanel(2)->text().toStdString();
+    EXPECT_TRUE(f.statusPanel(3)->text().contains(QStringLiteral("*.MP3")));
     f.player()->seekTo(3);
     runUntil([] { return false; }, 100);
     f.findChild<QToolButton*>("btn_Position_merken")->click();
