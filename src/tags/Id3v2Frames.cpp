@@ -485,15 +485,19 @@ void TID3v2Frame::SetText(const QString& text) {
     contentSet(c);
 }
 
+qsizetype TID3v2Frame::readDescription(TTextEncoding enc, QString* description) const {
+    const qsizetype t = terminatorAt(1, enc);
+    *description = GetConvertedUnicodeText(1, t - 1, enc);
+    return t + ((enc == TE_Ansi || enc == TE_UTF8) ? 1 : 2);
+}
+
 bool TID3v2Frame::GetUserText(QString* description, QString* value) const {
     description->clear();
     value->clear();
     if (!Parsable() || data_.size() < 2)
         return false;
     const TTextEncoding enc = ByteToTextEncoding(uint8_t(data_[0]));
-    const qsizetype t = terminatorAt(1, enc);
-    const qsizetype after = t + ((enc == TE_Ansi || enc == TE_UTF8) ? 1 : 2);
-    *description = GetConvertedUnicodeText(1, t - 1, enc);
+    const qsizetype after = readDescription(enc, description);
     *value = GetConvertedUnicodeText(after, data_.size() - 1, enc);
     return true;
 }
@@ -607,9 +611,7 @@ bool TID3v2Frame::GetUserdefinedURL(QString* description, QString* url) const {
     if (!Parsable() || data_.size() < 2)
         return false;
     const TTextEncoding enc = ByteToTextEncoding(uint8_t(data_[0]));
-    const qsizetype t = terminatorAt(1, enc);
-    const qsizetype after = t + ((enc == TE_Ansi || enc == TE_UTF8) ? 1 : 2);
-    *description = GetConvertedUnicodeText(1, t - 1, enc);
+    const qsizetype after = readDescription(enc, description);
     *url = GetConvertedUnicodeText(after, data_.size() - 1, TE_Ansi);
     return true;
 }

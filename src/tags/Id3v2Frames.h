@@ -219,6 +219,8 @@ private:
     void contentSet(const QByteArray& content);
     // Offset of the terminator of a string starting at from; size of the content when none.
     qsizetype terminatorAt(qsizetype from, TTextEncoding enc) const;
+    // The description that follows the encoding byte; returns the offset after its terminator.
+    qsizetype readDescription(TTextEncoding enc, QString* description) const;
 
     TID3v2FrameVersions fVersion;
     QByteArray fIDString;

@@ -53,9 +53,7 @@ class Id3v2Tag : public ::testing::Test {
 protected:
     QString put(const QByteArray& content, const QString& name = QStringLiteral("t.mp3")) {
         const QString p = dir_.filePath(name);
-        QFile f(p);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
+        EXPECT_TRUE(testsupport::writeFile(p, content));
         return p;
     }
     QTemporaryDir dir_;

@@ -42,9 +42,7 @@ class MpegInfo : public ::testing::Test {
 protected:
     QString put(const QByteArray& content, const QString& name = QStringLiteral("m.mp3")) {
         const QString p = dir_.filePath(name);
-        QFile f(p);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
+        EXPECT_TRUE(testsupport::writeFile(p, content));
         return p;
     }
     QTemporaryDir dir_;
