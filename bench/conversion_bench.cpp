@@ -2,7 +2,7 @@
 // target and rename, event loop kept alive) against the same ffmpeg command lines started one
 // after another with nothing around them. Prints both times and their ratio; goal <= 1.05.
 // Usage: bench_conversion [files] [rounds]
-#include "app/globals.h"
+#include "base/Paths.h"
 #include "conversion/ConvertCommand.h"
 #include "conversion/FileConverter.h"
 

@@ -1,6 +1,6 @@
 // Large playlists: loading a 100,000-entry playlist against merely checking that its files
 // exist, and dropping a 50,000-file folder tree against `find` listing it. Prints the ratios.
-#include "app/globals.h"
+#include "base/Paths.h"
 #include "playlist/IPlaylistUi.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistFile.h"

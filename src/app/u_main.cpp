@@ -2,14 +2,15 @@
 // showing, the deferred start at the first paint, closing to the tray, and shut-down.
 #include "app/u_main.h"
 
-#include "app/Directories.h"
 #include "app/FormSize.h"
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
-#include "app/u_MyMessageBox.h"
 #include "app/u_main_adapters.h"
-#include "app/u_startform.h"
+#include "base/Directories.h"
+#include "base/FileOps.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
+#include "base/Version.h"
 #include "conversion/FileConverter.h"
 #include "playback/PlayControl.h"
 #include "playback/ScrollingText.h"
@@ -19,6 +20,8 @@
 #include "playlist/PlaylistStore.h"
 #include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
+#include "widgets/u_MyMessageBox.h"
+#include "widgets/u_startform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,7 +71,8 @@ void TForm1::FormCreate(const QString& appDir) {
 
     // Folders and the settings file come first: everything below reads settings.
     setupDirectories(appDir);
-    playAfterFileSelect_ = iniInt(section1, QStringLiteral("PlayAfterFileSelect"), 1) == 1;
+    playAfterFileSelect_ =
+        iniInt(SettingsKeys::kSettings, SettingsKeys::kPlayAfterFileSelect, 1) == 1;
 
     createPlaylist();
     buildInfoPanel();
@@ -96,22 +100,22 @@ void TForm1::FormCreate(const QString& appDir) {
     setWindowTitle(QStringLiteral("Vaskelo 64     ") +
                    GetCurrentVersion(false, true, true, true, false));
 
-    const bool levels = iniInt(section1, QStringLiteral("aussteuerung"), 0) == 1;
+    const bool levels = iniInt(SettingsKeys::kSettings, SettingsKeys::kLevelGauges, 0) == 1;
     action(this, "Aussteuerungzeigen")->setChecked(levels);
     L_Kanal->setVisible(levels);
     R_kanal->setVisible(levels);
 
-    QString skin = iniString(section1, QStringLiteral("skin"), QString()).trimmed();
+    QString skin = iniString(SettingsKeys::kSettings, SettingsKeys::kSkin, QString()).trimmed();
     if (skin.isEmpty())
         skin = QStringLiteral("Cyan Dusk");
-    setIniString(section1, QStringLiteral("skin"), skin);
+    setIniString(SettingsKeys::kSettings, SettingsKeys::kSkin, skin);
     QFile sheet(AppPath + QStringLiteral("styles/") + skin + QStringLiteral(".qss"));
     if (sheet.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
 
     ListView->loadColumnWidths();
 
-    Language = iniInt(section1, QStringLiteral("language"), 1);
+    Language = iniInt(SettingsKeys::kSettings, SettingsKeys::kLanguage, 1);
     German_->setChecked(effectiveLanguage(Language) == 1);
     English_->setChecked(effectiveLanguage(Language) == 2);
 
@@ -146,7 +150,7 @@ void TForm1::FormCreate(const QString& appDir) {
     connect(action(this, "Aussteuerungzeigen"), &QAction::toggled, this, [this](bool on) {
         L_Kanal->setVisible(on);
         R_kanal->setVisible(on);
-        setIniInt(section1, QStringLiteral("aussteuerung"), on ? 1 : 0);
+        setIniInt(SettingsKeys::kSettings, SettingsKeys::kLevelGauges, on ? 1 : 0);
     });
     connect(cb_Spectrum, &QCheckBox::toggled, this, [this](bool on) {
         Pnl_Spectrum->setFixedHeight(on ? 60 : 0);
@@ -155,15 +159,14 @@ void TForm1::FormCreate(const QString& appDir) {
 }
 
 void TForm1::readPlaybackOptions() {
-    const std::pair<const char*, std::pair<const char*, int>> options[] = {
-        {"nuraktuelleZeile1", {"repeat_only_this_line", 0}},
-        {"nachListe1", {"repeat_nach_liste", 1}},
-        {"Zufaellig1", {"repeat_nach_zufall", 0}},
-        {"wiederholen1", {"playloop", 1}},
+    const std::tuple<const char*, const QString&, int> options[] = {
+        {"nuraktuelleZeile1", SettingsKeys::kRepeatOnlyThisLine, 0},
+        {"nachListe1", SettingsKeys::kRepeatAfterList, 1},
+        {"Zufaellig1", SettingsKeys::kRepeatRandom, 0},
+        {"wiederholen1", SettingsKeys::kPlayLoop, 1},
     };
-    for (const auto& [entry, key] : options)
-        action(this, entry)
-            ->setChecked(iniInt(section1, QLatin1String(key.first), key.second) == 1);
+    for (const auto& [entry, key, def] : options)
+        action(this, entry)->setChecked(iniInt(SettingsKeys::kSettings, key, def) == 1);
 }
 
 // ---- geometry ----
@@ -175,7 +178,8 @@ QRect TForm1::designedRect() const {
 
 void TForm1::LoadFormSize() {
     const QRect def = designedRect();
-    const QString stored = iniString(section1, QStringLiteral("formsize"), formSizeText(def));
+    const QString stored =
+        iniString(SettingsKeys::kSettings, SettingsKeys::kFormSize, formSizeText(def));
     QRect r;
     if (parseFormSize(stored, def, &r)) {
         setGeometry(r);
@@ -191,7 +195,8 @@ void TForm1::StandardgroesseClick() {
 void TForm1::saveFormSize() {
     // A maximised window keeps the rectangle it will return to, not the screen's.
     const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    setIniString(section1, QStringLiteral("formsize"), formSizeText(r.isValid() ? r : geometry()));
+    setIniString(SettingsKeys::kSettings, SettingsKeys::kFormSize,
+                 formSizeText(r.isValid() ? r : geometry()));
 }
 
 void TForm1::applyAlwaysOnTop(bool on) {
@@ -229,7 +234,7 @@ void TForm1::paintEvent(QPaintEvent* e) {
 
 void TForm1::selectStartRow() {
     const int n = model_->count();
-    int row = iniInt(section1, QStringLiteral("itemindex"), 0);
+    int row = iniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, 0);
     if (QApplication::arguments().size() > 1) {
         row = i_index;
         if (row == -1 && n > 0)
@@ -242,14 +247,16 @@ void TForm1::selectStartRow() {
 }
 
 void TForm1::ac_StartExecute() {
-    playAfterFileSelect_ = iniInt(section1, QStringLiteral("PlayAfterFileSelect"), 0) == 1;
-    cb_Spectrum->setChecked(iniInt(section1, QStringLiteral("showspectrum"), 1) == 1);
+    playAfterFileSelect_ =
+        iniInt(SettingsKeys::kSettings, SettingsKeys::kPlayAfterFileSelect, 0) == 1;
+    cb_Spectrum->setChecked(iniInt(SettingsKeys::kSettings, SettingsKeys::kShowSpectrum, 1) == 1);
     Pnl_Spectrum->setFixedHeight(cb_Spectrum->isChecked() ? 60 : 0);
-    const bool eqOn = iniInt(section1, QStringLiteral("equalizer_isaktiv"), 0) == 1;
+    const bool eqOn = iniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, 0) == 1;
     if (auto* eq = findChild<QLabel*>(QStringLiteral("lbl_callEqualizer")))
         eq->setStyleSheet(eqOn ? QStringLiteral("color: #008000;") : QString());
     setAcceptDrops(true);
-    slVolumeOut->setValue(iniInt(section1, QStringLiteral("volume"), slVolumeOut->maximum()));
+    slVolumeOut->setValue(
+        iniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, slVolumeOut->maximum()));
     fillEmptyDirectoryKeys();
     if (isVisible())
         ListView->setFocus();
@@ -262,7 +269,8 @@ void TForm1::ac_StartExecute() {
     if (pcount < 1 && paramFile.isEmpty()) {
         if (!store_->currentPlaylist().isEmpty() && model_->count() > 0)
             selectAndCentre(0);
-        cb_Vordergrund->setChecked(iniInt(section1, QStringLiteral("bringtofront"), 0) == 1);
+        cb_Vordergrund->setChecked(
+            iniInt(SettingsKeys::kSettings, SettingsKeys::kBringToFront, 0) == 1);
         finishStart();
         return;
     }
@@ -339,7 +347,7 @@ void TForm1::TrayIcon1Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-    if (iniInt(section1, QStringLiteral("closetray"), 0) == 0 || BeendenClicked) {
+    if (iniInt(SettingsKeys::kSettings, SettingsKeys::kCloseToTray, 0) == 0 || BeendenClicked) {
         Position_merken();
         e->accept();
         QApplication::quit();
@@ -352,7 +360,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
         QApplication::quit();
         return;
     }
-    setIniInt(section1, QStringLiteral("itemindex"), row);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, row);
     e->ignore();
     showMinimized();
     hide();
@@ -368,15 +376,17 @@ void TForm1::doDestroy() {
         return;
     destroyed_ = true;
     saveFormSize();
-    setIniInt(section1, QStringLiteral("showspectrum"), cb_Spectrum->isChecked() ? 1 : 0);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kShowSpectrum,
+              cb_Spectrum->isChecked() ? 1 : 0);
     const QString current = statusPanels_[4]->text().trimmed();
-    setIniString(section1, QStringLiteral("current_playlist"), current);
+    setIniString(SettingsKeys::kSettings, SettingsKeys::kCurrentPlaylist, current);
     if (model_->count() > 0 && !PlaylistStore::isNoPlaylist(current)) {
-        setIniInt(section1, QStringLiteral("listpos"), 0);
+        setIniInt(SettingsKeys::kSettings, SettingsKeys::kListPos, 0);
         ListView->saveColumnWidths();
     }
-    setIniInt(section1, QStringLiteral("bringtofront"), cb_Vordergrund->isChecked() ? 1 : 0);
-    setIniInt(section1, QStringLiteral("volume"), slVolumeOut->value());
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kBringToFront,
+              cb_Vordergrund->isChecked() ? 1 : 0);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, slVolumeOut->value());
     player_->stop();
     BASS_Free();
     delete positions_;

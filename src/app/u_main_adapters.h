@@ -2,11 +2,11 @@
 #pragma once
 
 #include "app/u_main.h"
-#include "app/u_startform.h"
 #include "playback/PlayControl.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/u_PlaylistUi.h"
 #include "playlist/u_PlaylistView.h"
+#include "widgets/u_startform.h"
 
 #include <QProgressBar>
 

@@ -1,9 +1,11 @@
 // Commands of the main menu that belong to no subsystem window: Sound-Reset, the help
 // file, and the about and credits boxes.
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
 #include "app/u_main.h"
+#include "base/FileOps.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/Texts.h"
+#include "base/Version.h"
 #include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
 

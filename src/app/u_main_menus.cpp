@@ -1,9 +1,9 @@
 // The main menu, the playlist and cover context menus, the tray menu, and the language
 // switch that relabels all of them from the text table.
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
 #include "app/u_main.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 #include "playlist/u_PlaylistView.h"
 
 #include <QActionGroup>
@@ -297,12 +297,12 @@ void TForm1::changeLanguage(int index) {
     German_->setChecked(index == 1);
     English_->setChecked(index == 2);
     Language = index;
-    setIniInt(section1, QStringLiteral("language"), index);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kLanguage, index);
     SetLanguages(index);
 }
 
 void TForm1::SetLanguages(int /*index*/) {
-    const int lang = effectiveLanguage(iniInt(section1, QStringLiteral("language"), 1));
+    const int lang = effectiveLanguage(iniInt(SettingsKeys::kSettings, SettingsKeys::kLanguage, 1));
     auto text = [lang](int n) { return textFor(lang, n) + trailingBlanks(n); };
 
     Language = lang;

@@ -1,10 +1,10 @@
 // The transport in the main window: buttons, position bar, volume and mute, the two
 // timers, the status bar panels, the track number and the playback options.
-#include "app/IniFile.h"
-#include "app/globals.h"
 #include "app/u_main.h"
 #include "app/u_main_adapters.h"
-#include "app/u_startform.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
 #include "playback/PlayControl.h"
 #include "playback/ScrollingText.h"
 #include "playback/StreamOpen.h"
@@ -15,6 +15,7 @@
 #include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
 #include "tags/TagFields.h"
+#include "widgets/u_startform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -207,7 +208,7 @@ void TForm1::wireTransport() {
                 [this, name] { setPlaybackOption(name); });
     connect(entry(this, "wiederholen1"), &QAction::toggled, this, [this](bool on) {
         player_->options.playloop = on;
-        setIniInt(section1, QStringLiteral("playloop"), on ? 1 : 0);
+        setIniInt(SettingsKeys::kSettings, SettingsKeys::kPlayLoop, on ? 1 : 0);
     });
     player_->options.nachListe = entry(this, "nachListe1")->isChecked();
     player_->options.zufall = entry(this, "Zufaellig1")->isChecked();
@@ -268,9 +269,10 @@ void TForm1::setPlaybackOption(const char* name) {
     player_->options.nachListe = entry(this, "nachListe1")->isChecked();
     player_->options.zufall = entry(this, "Zufaellig1")->isChecked();
     player_->options.onlyThisLine = entry(this, "nuraktuelleZeile1")->isChecked();
-    setIniInt(section1, QStringLiteral("repeat_nach_liste"), player_->options.nachListe);
-    setIniInt(section1, QStringLiteral("repeat_only_this_line"), player_->options.onlyThisLine);
-    setIniInt(section1, QStringLiteral("repeat_nach_zufall"), player_->options.zufall);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kRepeatAfterList, player_->options.nachListe);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kRepeatOnlyThisLine,
+              player_->options.onlyThisLine);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kRepeatRandom, player_->options.zufall);
 }
 
 void TForm1::Timer1Timer() {

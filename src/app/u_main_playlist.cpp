@@ -1,12 +1,12 @@
 // The playlist in the main window: the row model, its store and editing commands, the
 // context menu with its enabling rules, and the file dialogs of the list commands.
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
-#include "app/uSystemFolders.h"
 #include "app/u_main.h"
 #include "app/u_main_adapters.h"
-#include "app/u_startform.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/SystemFolders.h"
+#include "base/Texts.h"
 #include "playback/PlayControl.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistModel.h"
@@ -15,6 +15,7 @@
 #include "playlist/u_PlaylistUi.h"
 #include "playlist/u_PlaylistView.h"
 #include "playlist/u_move.h"
+#include "widgets/u_startform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,8 +110,10 @@ void TForm1::wirePlaylistCommands() {
     on("Aufnahmeverzeichnisffnen1", [this] { openFolder(RecordDirectory); });
     on("zumKovertierungsVerzeichniswechseln1", [this] { openFolder(ConvertDirectory); });
     on("Konvertierungsverzeichnisffnen1", [this] { openFolder(ConvertDirectory); });
-    on("MusikSuchverzeichnisffnen1",
-       [this] { openFolder(iniString(secPath, QStringLiteral("path"), GetMusicFolder())); });
+    on("MusikSuchverzeichnisffnen1", [this] {
+        openFolder(
+            iniString(SettingsKeys::kDirectories, SettingsKeys::kMusicPath, GetMusicFolder()));
+    });
 
     connect(edTitelsuche, &QLineEdit::returnPressed, this, [this] {
         const auto result = editor_->titleSearch(edTitelsuche->text(), MusicDirectory);
@@ -137,7 +140,8 @@ void TForm1::updateListMenu() {
 }
 
 void TForm1::ac_AudiodateiLadenExecute() {
-    const QString start = iniString(secPath, QStringLiteral("LoadDir"), MusicDirectory);
+    const QString start =
+        iniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir, MusicDirectory);
     QStringList patterns;
     for (const QString& e : dattyp())
         if (e.startsWith(QLatin1Char('.')))
@@ -146,10 +150,11 @@ void TForm1::ac_AudiodateiLadenExecute() {
         this, tx(107), start, QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (files.isEmpty())
         return;
-    setIniString(secPath, QStringLiteral("LoadDir"), QFileInfo(files.first()).absolutePath());
+    setIniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir,
+                 QFileInfo(files.first()).absolutePath());
     bool play = false;
     const int row = editor_->addChosenFiles(
-        files, iniInt(section1, QStringLiteral("PlayAfterFileSelect"), 0) == 1, &play);
+        files, iniInt(SettingsKeys::kSettings, SettingsKeys::kPlayAfterFileSelect, 0) == 1, &play);
     selectAndCentre(row);
     if (play)
         player_->f_PlayTitel();

@@ -1,8 +1,9 @@
 // The tag panel and covers in the main window: filled when a row is chosen or a title
 // starts, its title line shown in the running text, and the tag transfer after conversion.
-#include "app/IniFile.h"
-#include "app/globals.h"
 #include "app/u_main.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
 #include "conversion/FileConverter.h"
 #include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
@@ -31,7 +32,7 @@ void TForm1::wireTagPanel() {
     };
     tagPanel_->focusPlaylist = [this] { ListView->setFocus(); };
     tagPanel_->storeSelectedRow = [this] {
-        setIniInt(section1, QStringLiteral("itemindex"), model_->selected());
+        setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, model_->selected());
     };
     connect(tagPanel_, &TTagPanel::runningTitleChanged, this,
             [this](const QString& text) { ShowLauftext(text, true); });

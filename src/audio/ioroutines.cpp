@@ -1,7 +1,7 @@
 #include "audio/ioroutines.h"
 
-#include "app/IniFile.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 
 HSTREAM eq_Channel = 0;
 HFX fxEQ = 0;
@@ -10,7 +10,7 @@ const float EqCentres[11] = {60, 170, 310, 600, 800, 1000, 2000, 3000, 6000, 130
 
 namespace {
 bool equalizerActive() {
-    return iniInt(section1, QStringLiteral("equalizer_isaktiv"), 0) == 1;
+    return iniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, 0) == 1;
 }
 } // namespace
 

@@ -1,22 +1,26 @@
 #include "conversion/ConvertCommand.h"
 
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 
 #include <QFileInfo>
 
 ConvertSettings ConvertSettings::read(const QString& outputRate) {
     ConvertSettings s;
-    s.sampRate = iniString(section1, QStringLiteral("sampRate"), outputRate).trimmed();
+    s.sampRate =
+        iniString(SettingsKeys::kSettings, SettingsKeys::kSampleRate, outputRate).trimmed();
     // An empty saved rate would make every title fail; it means "not chosen".
     if (s.sampRate.isEmpty())
         s.sampRate = outputRate;
-    s.vbrMp3 = iniInt(section1, QStringLiteral("i_vbr_MP3_Enabled"), 0);
-    s.mp3Bitrate = iniString(section1, QStringLiteral("MP3-bitrate"), QStringLiteral("192"));
-    s.vbrOgg = iniInt(section1, QStringLiteral("i_vbr_OGG_Enabled"), 0);
-    s.oggQualityIndex = iniInt(section1, QStringLiteral("vbrQuality_OGG_Index"), 10);
-    s.oggBitrate = iniString(section1, QStringLiteral("OGG-bitrate"), QStringLiteral("128"));
+    s.vbrMp3 = iniInt(SettingsKeys::kSettings, SettingsKeys::kVbrMp3Enabled, 0);
+    s.mp3Bitrate =
+        iniString(SettingsKeys::kSettings, SettingsKeys::kMp3Bitrate, QStringLiteral("192"));
+    s.vbrOgg = iniInt(SettingsKeys::kSettings, SettingsKeys::kVbrOggEnabled, 0);
+    s.oggQualityIndex = iniInt(SettingsKeys::kSettings, SettingsKeys::kOggQualityIndex, 10);
+    s.oggBitrate =
+        iniString(SettingsKeys::kSettings, SettingsKeys::kOggBitrate, QStringLiteral("128"));
     return s;
 }
 

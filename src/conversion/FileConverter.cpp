@@ -1,8 +1,8 @@
 #include "conversion/FileConverter.h"
 
-#include "app/ProcessRunner.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/Paths.h"
+#include "base/ProcessRunner.h"
+#include "base/Texts.h"
 #include "conversion/ConvertCommand.h"
 #include "conversion/ExternalTools.h"
 

@@ -1,8 +1,8 @@
 #include "conversion/u_conversion.h"
 
-#include "app/u_MyMessageBox.h"
 #include "conversion/ExternalTools.h"
 #include "conversion/FileConverter.h"
+#include "widgets/u_MyMessageBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>

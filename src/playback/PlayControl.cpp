@@ -1,7 +1,8 @@
 #include "playback/PlayControl.h"
 
-#include "app/IniFile.h"
-#include "app/globals.h"
+#include "base/FileOps.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 #include "playback/StreamOpen.h"
 
 #include <QFileInfo>
@@ -41,7 +42,7 @@ bool PlayControl::f_PlayTitel() {
         playingRow_ = -1;
         return false;
     }
-    setIniInt(section1, QStringLiteral("itemindex"), row);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, row);
     playingRow_ = row;
     const HSTREAM ch = currentChannel();
     endSync_ = BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, &PlayControl::endSyncProc, this);

@@ -1,8 +1,9 @@
 #include "playback/StreamOpen.h"
 
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,10 +240,10 @@ OpenResult openTitle(const QString& path, const OpenHooks& hooks) {
 void setconfig() {
     BASS_Free();
     BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
-    output_device = iniInt(section1, QStringLiteral("outputdevice"), -1);
+    output_device = iniInt(SettingsKeys::kSettings, SettingsKeys::kOutputDevice, -1);
     if (!BASS_Init(output_device, freq, 0, nullptr, nullptr)) {
         output_device = -1;
-        setIniInt(section1, QStringLiteral("outputdevice"), -1);
+        setIniInt(SettingsKeys::kSettings, SettingsKeys::kOutputDevice, -1);
         if (!BASS_Init(output_device, freq, 0, nullptr, nullptr)) {
             show(QStringLiteral("Can't initialize device in setconfig-Routine"),
                  QStringLiteral("Error"), MessageIcon::Error);
@@ -271,7 +272,7 @@ void SoundReset(const SoundResetHooks& hooks) {
     if (hooks.wait)
         hooks.wait(1000);
     QWORD position = BASS_ChannelGetPosition(currentChannel(), BASS_POS_BYTE);
-    iniInt(section1, QStringLiteral("samplesRate_Index"), 6);
+    iniInt(SettingsKeys::kSettings, SettingsKeys::kSampleRateIndex, 6);
     const DWORD rate = hooks.loopbackMixRate ? hooks.loopbackMixRate() : freq;
     if (BASS_ChannelIsActive(currentChannel()) != BASS_ACTIVE_STOPPED)
         position = BASS_ChannelGetPosition(currentChannel(), BASS_POS_BYTE);

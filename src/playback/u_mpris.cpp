@@ -1,6 +1,6 @@
 #include "playback/u_mpris.h"
 
-#include "app/globals.h"
+#include "base/FileOps.h"
 #include "playback/PlayControl.h"
 
 #include <QDBusConnection>

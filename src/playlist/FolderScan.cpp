@@ -1,6 +1,6 @@
 #include "playlist/FolderScan.h"
 
-#include "app/globals.h"
+#include "base/Paths.h"
 
 #include <QFile>
 #include <dirent.h>

@@ -1,8 +1,10 @@
 #include "playlist/PlaylistEditor.h"
 
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/NameCleaning.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 #include "playlist/FolderScan.h"
 #include "playlist/IPlaylistUi.h"
 #include "playlist/PlaylistFile.h"
@@ -33,7 +35,7 @@ bool isFolder(const QString& path) {
 }
 
 QString currentPlaylistSetting() {
-    return iniString(section1, QStringLiteral("current_playlist"), QString());
+    return iniString(SettingsKeys::kSettings, SettingsKeys::kCurrentPlaylist, QString());
 }
 
 } // namespace
@@ -266,7 +268,8 @@ PlaylistEditor::SearchResult PlaylistEditor::titleSearch(const QString& text,
                                                          const QString& musicDirectory) {
     const QString remembered = store_->statusText();
     if (!model_->isEmpty())
-        setIniInt(section1, QStringLiteral("ItemIndexBeforeTitleSearch"), model_->selected());
+        setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndexBeforeTitleSearch,
+                  model_->selected());
     if (text.trimmed().isEmpty() &&
         !ui_->ask(blankSearchQuestion(musicDirectory, Language), blankSearchTitle(Language))) {
         DoSearchForTitle = false;
@@ -306,7 +309,7 @@ int PlaylistEditor::restoreList() {
     DoSearchForTitle = false;
     if (model_->isEmpty())
         return -1;
-    const int r = iniInt(section1, QStringLiteral("ItemIndexBeforeTitleSearch"), 0);
+    const int r = iniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndexBeforeTitleSearch, 0);
     if (r < 0 || r >= model_->count())
         return -1;
     model_->setSelected(r);
@@ -617,9 +620,9 @@ bool popupEntryEnabled(int tag, const PopupState& s) {
 
 FileManagerCall externalFileManagerCall(const QString& target) {
     FileManagerCall call;
-    if (iniInt(section1, QStringLiteral("totcmdexists"), 0) != 1)
+    if (iniInt(SettingsKeys::kSettings, SettingsKeys::kFileManagerExists, 0) != 1)
         return call;
-    const QString prg = iniString(secPath, QStringLiteral("totcmd_prg"),
+    const QString prg = iniString(SettingsKeys::kDirectories, SettingsKeys::kFileManagerProgram,
                                   QStringLiteral("c:\\totalcmd\\TOTALCMD64.EXE"));
     const QFileInfo fi(prg);
     if (!fi.isFile() || !fi.isExecutable())

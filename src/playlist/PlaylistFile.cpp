@@ -1,6 +1,6 @@
 #include "playlist/PlaylistFile.h"
 
-#include "app/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "playlist/PlaylistModel.h"
 
-#include "app/Texts.h"
+#include "base/Texts.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 #include "playlist/PlaylistStore.h"
 
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 #include "playlist/IPlaylistUi.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistModel.h"
@@ -19,7 +20,7 @@ PlaylistStore::PlaylistStore(PlaylistModel* model, IPlaylistUi* ui, QObject* par
     : QObject(parent), model_(model), ui_(ui), status_(kNoPlaylist) {}
 
 void PlaylistStore::readLoadSwitch() {
-    loadLastPlaylist = iniInt(section1, QStringLiteral("loadlastplaylist"), 1) == 1;
+    loadLastPlaylist = iniInt(SettingsKeys::kSettings, SettingsKeys::kLoadLastPlaylist, 1) == 1;
 }
 
 void PlaylistStore::setStatusText(const QString& text) {
@@ -82,7 +83,7 @@ bool PlaylistStore::ListeLaden(const QString& path) {
     case ReadStatus::Ok:
         break;
     }
-    setIniString(section1, QStringLiteral("current_playlist"), path);
+    setIniString(SettingsKeys::kSettings, SettingsKeys::kCurrentPlaylist, path);
     model_->clear();
     ui_->leaveCdMode();
     const int count = int(r.lines.size());
@@ -138,7 +139,8 @@ bool PlaylistStore::loadCommand(const QString& path) {
 }
 
 bool PlaylistStore::loadAtStart() {
-    return ListeLaden(iniString(section1, QStringLiteral("current_playlist"), QString()));
+    return ListeLaden(
+        iniString(SettingsKeys::kSettings, SettingsKeys::kCurrentPlaylist, QString()));
 }
 
 bool PlaylistStore::saveAfterMove() {
@@ -153,7 +155,7 @@ bool PlaylistStore::saveAfterMove() {
 
 bool PlaylistStore::saveAfterDelete() {
     const QString cur =
-        iniString(section1, QStringLiteral("current_playlist"), QString()).trimmed();
+        iniString(SettingsKeys::kSettings, SettingsKeys::kCurrentPlaylist, QString()).trimmed();
     const QString shown = status_.trimmed();
     if (shown.isEmpty() || isNoPlaylist(shown) || shown.compare(cur, Qt::CaseInsensitive) != 0)
         return false;

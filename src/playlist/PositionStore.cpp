@@ -1,7 +1,8 @@
 #include "playlist/PositionStore.h"
 
-#include "app/IniFile.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
 #include "playlist/PlaylistModel.h"
 
 bool PositionStore::createVaskeloTables(const QString& file) {
@@ -48,7 +49,7 @@ bool Position_merken(PositionStore& store, const PlaylistModel& model, bool cdTi
     const int r = model.selected();
     if (r < 0 || r >= model.count())
         return false;
-    setIniInt(section1, QStringLiteral("itemindex"), r);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, r);
     const PlaylistRow& row = model.row(r);
     return store.writeListposTable(row.folder + row.name, channelPosition);
 }

@@ -1,6 +1,6 @@
 #include "playlist/u_OpenFolder.h"
 
-#include "app/globals.h"
+#include "base/Paths.h"
 #include "playlist/PlaylistEditor.h"
 
 #include <QDBusConnection>

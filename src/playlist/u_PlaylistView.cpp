@@ -1,7 +1,7 @@
 #include "playlist/u_PlaylistView.h"
 
-#include "app/IniFile.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistModel.h"
 
@@ -74,15 +74,15 @@ void TPlaylistView::retranslate() {
 }
 
 void TPlaylistView::loadColumnWidths() {
-    setColumnWidth(0, iniInt(section1, QStringLiteral("col0"), 48));
-    setColumnWidth(1, iniInt(section1, QStringLiteral("col1"), 300));
-    setColumnWidth(2, iniInt(section1, QStringLiteral("col2"), 300));
+    setColumnWidth(0, iniInt(SettingsKeys::kSettings, SettingsKeys::kColumn0, 48));
+    setColumnWidth(1, iniInt(SettingsKeys::kSettings, SettingsKeys::kColumn1, 300));
+    setColumnWidth(2, iniInt(SettingsKeys::kSettings, SettingsKeys::kColumn2, 300));
 }
 
 void TPlaylistView::saveColumnWidths() const {
-    setIniInt(section1, QStringLiteral("col0"), columnWidth(0));
-    setIniInt(section1, QStringLiteral("col1"), columnWidth(1));
-    setIniInt(section1, QStringLiteral("col2"), columnWidth(2));
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kColumn0, columnWidth(0));
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kColumn1, columnWidth(1));
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kColumn2, columnWidth(2));
 }
 
 void TPlaylistView::pasteFromClipboard() {

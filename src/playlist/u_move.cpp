@@ -1,6 +1,6 @@
 #include "playlist/u_move.h"
 
-#include "app/Texts.h"
+#include "base/Texts.h"
 #include "playlist/PlaylistEditor.h"
 
 #include <QHBoxLayout>

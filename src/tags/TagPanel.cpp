@@ -1,6 +1,6 @@
 #include "tags/TagPanel.h"
 
-#include "app/globals.h"
+#include "base/NameCleaning.h"
 
 #include <QDir>
 #include <QFile>

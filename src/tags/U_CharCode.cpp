@@ -1,6 +1,6 @@
 #include "tags/U_CharCode.h"
 
-#include "app/TextCodec.h"
+#include "base/TextCodec.h"
 
 TCodePage DefaultCodePage() {
     return TCodePage{};

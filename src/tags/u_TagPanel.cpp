@@ -1,7 +1,7 @@
 #include "tags/u_TagPanel.h"
 
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/Paths.h"
+#include "base/Texts.h"
 #include "tags/CoverArt.h"
 #include "tags/TagTransfer.h"
 

@@ -1,5 +1,5 @@
 // vaskelo-tool: the same logic as the program, from the command line.
-#include "app/globals.h"
+#include "base/Version.h"
 #include "tool/Commands.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // vaskelo-tool convert FORMAT FILE... [--to FOLDER]
 // The menu command's conversion without a window: same settings, command lines and names.
 // Prints one JSON line per file: {"source", "target", "ok"} (plus "error" when it failed).
-#include "app/Directories.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/Directories.h"
+#include "base/Paths.h"
+#include "base/Texts.h"
 #include "conversion/ConvertCommand.h"
 #include "conversion/FileConverter.h"
 #include "tool/Commands.h"

@@ -1,5 +1,5 @@
 #include "app/FormSize.h"
-#include "app/Texts.h"
+#include "base/Texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/Directories.h"
-#include "app/IniFile.h"
-#include "app/globals.h"
 #include "app/u_main.h"
+#include "base/Directories.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 #include "playlist/PlaylistModel.h"
 #include "support/TestSupport.h"
 
@@ -64,7 +64,7 @@ TEST(MainWindow, GermanCaptionsAndSwitchToEnglish) {
     EXPECT_EQ(header(f, 2), QStringLiteral("Directory"));
     EXPECT_EQ(f.findChild<QLabel*>("Label9")->text(), QStringLiteral("Duration"));
     EXPECT_EQ(actionText(f, "Standardgroesse"), QStringLiteral("Standard (size and position)   "));
-    EXPECT_EQ(iniInt(section1, "language", 0), 2);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, "language", 0), 2);
     EXPECT_TRUE(f.findChild<QAction*>("English1")->isChecked());
     EXPECT_FALSE(f.findChild<QAction*>("German1")->isChecked());
 
@@ -76,7 +76,7 @@ TEST(MainWindow, UnknownLanguageShowsGerman) {
     app();
     testsupport::ScratchHome home;
     setupDirectories(home.path());
-    setIniInt(section1, "language", 7);
+    setIniInt(SettingsKeys::kSettings, "language", 7);
     SaveEinstellungen(); // the first showing restores the backup copy
     TForm1 f(home.path());
     showAndStart(f);
@@ -141,7 +141,7 @@ TEST(MainWindow, ClosingAndStartingAgainRestoresTheRectangle) {
         f.setGeometry(QRect(40, 30, 1000, 700));
         f.ac_beenden();
     }
-    EXPECT_EQ(iniString(section1, "formsize", ""), QStringLiteral("40,30,1000,700"));
+    EXPECT_EQ(iniString(SettingsKeys::kSettings, "formsize", ""), QStringLiteral("40,30,1000,700"));
     TForm1 again(home.path());
     showAndStart(again);
     EXPECT_EQ(again.geometry().size(), QSize(1000, 700));
@@ -166,7 +166,7 @@ TEST(MainWindow, CloseGoesToTheTrayWithARowSelectedAndExitAlwaysEnds) {
     app();
     testsupport::ScratchHome home;
     setupDirectories(home.path());
-    setIniInt(section1, "closetray", 1);
+    setIniInt(SettingsKeys::kSettings, "closetray", 1);
     SaveEinstellungen();
     TForm1 f(home.path());
     showAndStart(f);
@@ -175,7 +175,7 @@ TEST(MainWindow, CloseGoesToTheTrayWithARowSelectedAndExitAlwaysEnds) {
     f.playlist()->setSelected(1);
     EXPECT_FALSE(f.close()); // refused: the window hides in the tray
     EXPECT_TRUE(f.isHidden());
-    EXPECT_EQ(iniInt(section1, "itemindex", -1), 1);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, "itemindex", -1), 1);
     f.TrayIcon1Click();
     EXPECT_TRUE(f.isVisible());
     f.ac_beenden();

@@ -1,9 +1,9 @@
 // The transport in the window: three generated titles play in list order on the
 // "No sound" device, wrap to the first with "wiederholen", and the bar and time move.
-#include "app/Directories.h"
-#include "app/IniFile.h"
-#include "app/globals.h"
 #include "app/u_main.h"
+#include "base/Directories.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 #include "playback/PlayControl.h"
 #include "playlist/PlaylistModel.h"
 #include "support/TestSupport.h"
@@ -41,7 +41,8 @@ TEST(Transport, PlaysInListOrderAndWrapsWithRepeat) {
     app();
     testsupport::ScratchHome home;
     setupDirectories(home.path());
-    setIniInt(section1, "outputdevice", 0); // "No sound": real time without a sound server
+    setIniInt(SettingsKeys::kSettings, "outputdevice",
+              0); // "No sound": real time without a sound server
     SaveEinstellungen();
     QStringList files;
     for (int i = 0; i < 3; ++i) {
@@ -85,7 +86,7 @@ TEST(Transport, RemembersAndResumesThePosition) {
     app();
     testsupport::ScratchHome home;
     setupDirectories(home.path());
-    setIniInt(section1, "outputdevice", 0);
+    setIniInt(SettingsKeys::kSettings, "outputdevice", 0);
     SaveEinstellungen();
     const QString file = home.path() + QStringLiteral("it's long.mp3");
     ASSERT_TRUE(testsupport::makeTone(file, 6.0));

@@ -1,9 +1,9 @@
 // The shared equalizer routines: bands built on the playing channel only when the equalizer
 // is switched on, and a band value of 16 raising its centre by 6 dB.
 #include "AudioFixtures.h"
-#include "app/IniFile.h"
-#include "app/globals.h"
 #include "audio/ioroutines.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -35,11 +35,11 @@ TEST(IoRoutines, EqualizerFollowsItsSwitchAndValues) {
 
     int values[11] = {10, 10, 10, 10, 10, 16, 10, 10, 10, 10, 10};
     eq_Channel = open();
-    setIniInt(section1, QStringLiteral("equalizer_isaktiv"), 0);
+    setIniInt(SettingsKeys::kSettings, QStringLiteral("equalizer_isaktiv"), 0);
     init_Equalizer(values);
     EXPECT_EQ(fxEQ, 0u) << "switched off: no effect";
 
-    setIniInt(section1, QStringLiteral("equalizer_isaktiv"), 1);
+    setIniInt(SettingsKeys::kSettings, QStringLiteral("equalizer_isaktiv"), 1);
     init_Equalizer(values);
     ASSERT_NE(fxEQ, 0u);
     BASS_BFX_PEAKEQ p{10, 0, 0, 0, 0, 0};

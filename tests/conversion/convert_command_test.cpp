@@ -1,8 +1,8 @@
 // The ffmpeg command lines per target format, the settings they are filled from, the name
 // of the converted file and the questions the batch asks.
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 #include "conversion/ConvertCommand.h"
 #include "support/TestSupport.h"
 
@@ -69,10 +69,10 @@ TEST(ConvertSettingsTest, DefaultsAndSavedValues) {
     EXPECT_TRUE(joined(ffmpegArguments(".mp3", "a", "b", s)).contains("|-b:a|192k|"));
     EXPECT_TRUE(joined(ffmpegArguments(".ogg", "a", "b", s)).contains("|-b:a|128k|"));
 
-    setIniString(section1, "sampRate", " 22050 ");
-    setIniInt(section1, "i_vbr_OGG_Enabled", 1);
-    setIniInt(section1, "vbrQuality_OGG_Index", 0);
-    setIniString(section1, "MP3-bitrate", "320");
+    setIniString(SettingsKeys::kSettings, "sampRate", " 22050 ");
+    setIniInt(SettingsKeys::kSettings, "i_vbr_OGG_Enabled", 1);
+    setIniInt(SettingsKeys::kSettings, "vbrQuality_OGG_Index", 0);
+    setIniString(SettingsKeys::kSettings, "MP3-bitrate", "320");
     s = ConvertSettings::read(QStringLiteral("48000"));
     EXPECT_EQ(s.sampRate, "22050");
     EXPECT_TRUE(joined(ffmpegArguments(".mp3", "a", "b", s)).contains("|-ar|22050|"));
@@ -81,7 +81,7 @@ TEST(ConvertSettingsTest, DefaultsAndSavedValues) {
     EXPECT_TRUE(joined(ffmpegArguments(".ogg", "a", "b", s)).contains("|-q:a|-1|"));
 
     // A rate saved empty falls back to the output rate instead of an empty "-ar".
-    setIniString(section1, "sampRate", "");
+    setIniString(SettingsKeys::kSettings, "sampRate", "");
     EXPECT_EQ(ConvertSettings::read(QStringLiteral("44100")).sampRate, "44100");
 }
 

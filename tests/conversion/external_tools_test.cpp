@@ -1,6 +1,6 @@
 // The tools are found only beside the program; their presence tests and the version text.
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/Paths.h"
+#include "base/Texts.h"
 #include "conversion/ExternalTools.h"
 #include "support/TestSupport.h"
 

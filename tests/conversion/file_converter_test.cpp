@@ -1,9 +1,9 @@
 // The conversion batch over generated files: every target format as ffprobe sees it,
 // awkward names, cancelling while ffmpeg runs, and bad input that must not stop the batch
 // or lose what was converted.
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/Texts.h"
 #include "conversion/FileConverter.h"
 #include "conversion/PlaylistRows.h"
 #include "playlist/PlaylistModel.h"

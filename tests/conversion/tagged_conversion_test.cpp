@@ -1,7 +1,7 @@
 // Conversion with the real tag transfer: the source's fields reach every tagged target
 // format as mutagen reads them.
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/Paths.h"
+#include "base/Texts.h"
 #include "conversion/FileConverter.h"
 #include "conversion/PlaylistRows.h"
 #include "playlist/PlaylistModel.h"

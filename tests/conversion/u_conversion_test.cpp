@@ -1,7 +1,7 @@
 // The conversion batch in windows: the progress box while ffmpeg runs, the questions as
 // message boxes (answered here by a timer), the busy cursor, and nothing left open after.
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/Paths.h"
+#include "base/Texts.h"
 #include "conversion/FileConverter.h"
 #include "conversion/u_conversion.h"
 #include "support/TestSupport.h"

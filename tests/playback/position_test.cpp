@@ -1,6 +1,7 @@
 // Remembered play positions in vaskelo.db: threshold, exact store, lookup ignoring case.
-#include "app/IniFile.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PositionStore.h"
 #include "support/TestSupport.h"
@@ -72,7 +73,7 @@ TEST_F(PositionTest, RememberAndPlayFromTheSelectedRow) {
     EXPECT_FALSE(Position_merken(store, model, true, false, 5000)); // CD title
     EXPECT_FALSE(Position_merken(store, model, false, true, 5000)); // converting
     EXPECT_TRUE(Position_merken(store, model, false, false, 5000));
-    EXPECT_EQ(iniInt(section1, QStringLiteral("itemindex"), -1), 1);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, QStringLiteral("itemindex"), -1), 1);
     EXPECT_EQ(positionForSelected(store, model, false, false), 5000);
     EXPECT_FALSE(positionForSelected(store, model, true, false).has_value());
     EXPECT_TRUE(seekToStored(5000, 5001));

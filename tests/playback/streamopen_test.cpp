@@ -2,9 +2,9 @@
 // tempo wrapper, MIDI titles, the two messages, the output set-up with its fallback and
 // Sound-Reset resuming where the title was.
 #include "../audio/AudioFixtures.h"
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 #include "playback/StreamOpen.h"
 
 #include <QTemporaryDir>
@@ -177,11 +177,11 @@ TEST_F(StreamOpen, MissingAndUndecodableFilesShowTheirMessages) {
 }
 
 TEST_F(StreamOpen, BadOutputDeviceFallsBackToTheDefault) {
-    setIniInt(section1, QStringLiteral("outputdevice"), 99);
+    setIniInt(SettingsKeys::kSettings, QStringLiteral("outputdevice"), 99);
     setconfig();
     EXPECT_FALSE(fatal_);
     EXPECT_EQ(output_device, -1);
-    EXPECT_EQ(iniInt(section1, QStringLiteral("outputdevice"), 5), -1);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, QStringLiteral("outputdevice"), 5), -1);
     EXPECT_NE(BASS_GetDevice(), DWORD(-1));
 }
 

@@ -1,8 +1,9 @@
 // The editing commands of the playlist, run on real folders without a display.
 #include "FakeUi.h"
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistModel.h"
@@ -234,7 +235,7 @@ TEST_F(EditorTest, RenameOneSongAndItsPlaylistEntry) {
                   rowForPath(folder + QStringLiteral("Taken.mp3"), QStringLiteral("2"))});
     const QString list = dir + QStringLiteral("cur.vsk");
     ASSERT_TRUE(playlistfile::Listespeichern(list, store.paths()));
-    setIniString(section1, QStringLiteral("current_playlist"), list);
+    setIniString(SettingsKeys::kSettings, QStringLiteral("current_playlist"), list);
     model.setSelected(0);
     EXPECT_EQ(PlaylistEditor::titleStem(model.row(0).name), QStringLiteral("01 Song"));
     EXPECT_TRUE(editor.renameSelected(QStringLiteral("Song")));
@@ -274,7 +275,7 @@ TEST_F(EditorTest, DeleteFilesRemovesFilesRowsAndRewritesCurrentPlaylist) {
         touch(r.path());
     const QString list = dir + QStringLiteral("Cur.vsk");
     ASSERT_TRUE(playlistfile::Listespeichern(list, store.paths()));
-    setIniString(section1, QStringLiteral("current_playlist"),
+    setIniString(SettingsKeys::kSettings, QStringLiteral("current_playlist"),
                  list.toLower() + QStringLiteral(" "));
     store.setStatusPath(list);
     model.setSelected(1);

@@ -1,8 +1,8 @@
 // The playlist file byte for byte, the reader's tolerance and its messages.
 #include "FakeUi.h"
-#include "app/IniFile.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
@@ -105,7 +105,7 @@ TEST_F(PlaylistFileTest, DeletedMiddleEntryVanishesAndSaveRenumbers) {
     EXPECT_EQ(model.row(1).name, QStringLiteral("3.mp3"));
     EXPECT_EQ(model.row(1).folder, dir + QStringLiteral("m/"));
     EXPECT_EQ(store.statusText(), file);
-    EXPECT_EQ(iniString(section1, QStringLiteral("current_playlist"), {}), file);
+    EXPECT_EQ(iniString(SettingsKeys::kSettings, QStringLiteral("current_playlist"), {}), file);
     EXPECT_EQ(model.selected(), 0);
     ASSERT_TRUE(store.Listespeichern(file));
     const QByteArray bytes = readAll(file);
@@ -165,7 +165,8 @@ TEST_F(PlaylistFileTest, RefusalsShowTheirMessagesAndLeaveTheList) {
                   c.information.isEmpty() ? QStringList() : QStringList{c.information});
         EXPECT_EQ(model.count(), 1);
     }
-    EXPECT_EQ(iniString(section1, QStringLiteral("current_playlist"), {}), QString());
+    EXPECT_EQ(iniString(SettingsKeys::kSettings, QStringLiteral("current_playlist"), {}),
+              QString());
 }
 
 TEST_F(PlaylistFileTest, ReadErrorMessageAndStatus) {
@@ -199,12 +200,12 @@ TEST_F(PlaylistFileTest, LoadSwitchOffLoadsNothingAtStart) {
     touch(a);
     const QString file = dir + QStringLiteral("last.vsk");
     ASSERT_TRUE(Listespeichern(file, {a}));
-    setIniString(section1, QStringLiteral("current_playlist"), file);
-    setIniInt(section1, QStringLiteral("loadlastplaylist"), 0);
+    setIniString(SettingsKeys::kSettings, QStringLiteral("current_playlist"), file);
+    setIniInt(SettingsKeys::kSettings, QStringLiteral("loadlastplaylist"), 0);
     store.readLoadSwitch();
     EXPECT_FALSE(store.loadAtStart());
     EXPECT_EQ(model.count(), 0);
-    setIniInt(section1, QStringLiteral("loadlastplaylist"), 1);
+    setIniInt(SettingsKeys::kSettings, QStringLiteral("loadlastplaylist"), 1);
     store.readLoadSwitch();
     EXPECT_TRUE(store.loadAtStart());
     EXPECT_EQ(model.count(), 1);

@@ -1,8 +1,7 @@
 // The playlist view offscreen: a folder dropped from a file manager, saved, cleared and
 // loaded again gives the same rows; the move dialog's field keeps to the row count.
 #include "FakeUi.h"
-#include "app/Texts.h"
-#include "app/globals.h"
+#include "base/Texts.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"

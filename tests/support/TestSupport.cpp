@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "app/globals.h"
+#include "base/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>

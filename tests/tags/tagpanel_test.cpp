@@ -1,7 +1,7 @@
 // The tag panel's logic without a window: field texts per format, CD rows, running title,
 // save requests, JPEG coding, cover embedding per format (checked with mutagen) and the
 // cover search address.
-#include "app/Texts.h"
+#include "base/Texts.h"
 #include "tagpanel_fixtures.h"
 #include "tags/CoverArt.h"
 #include "tags/MpegTagFile.h"

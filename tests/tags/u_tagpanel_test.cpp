@@ -1,8 +1,8 @@
 // The tag panel in a window: selecting files of every format fills the fields as
 // vaskelo-tool reports them, saving and the cover commands change the files as mutagen reads
 // them, and the thumbnail folds the panel.
-#include "app/Texts.h"
 #include "app/u_main.h"
+#include "base/Texts.h"
 #include "tagpanel_fixtures.h"
 #include "tags/TagPanel.h"
 #include "tags/u_TagPanel.h"

@@ -1,6 +1,6 @@
-#include "app/u_MyMessageBox.h"
+#include "widgets/u_MyMessageBox.h"
 
-#include "app/Texts.h"
+#include "base/Texts.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,4 +1,7 @@
-#include "app/globals.h"
+#include "base/FileOps.h"
+#include "base/NameCleaning.h"
+#include "base/Paths.h"
+#include "base/Version.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/u_startform.h"
+#include "widgets/u_startform.h"
 
 #include <QFont>
 #include <QLabel>

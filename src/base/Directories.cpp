@@ -1,8 +1,10 @@
-#include "app/Directories.h"
+#include "base/Directories.h"
 
-#include "app/IniFile.h"
-#include "app/globals.h"
-#include "app/uSystemFolders.h"
+#include "base/FileOps.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/SystemFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +43,7 @@ QString set_directories(const QString& key, const QString& subfolder) {
     else
         folder = withTrailingSlash(Workdirectory) + subfolder;
     QDir().mkpath(folder);
-    setIniString(secPath, key, folder);
+    setIniString(SettingsKeys::kDirectories, key, folder);
     return folder;
 }
 
@@ -63,9 +65,9 @@ void setupDirectories(const QString& appDir) {
     QString music = GetMusicFolder();
     if (music.isEmpty())
         music = QDir::homePath() + QStringLiteral("/Music");
-    Workdirectory = iniString(secPath, QStringLiteral("workdirectory"), music);
+    Workdirectory = iniString(SettingsKeys::kDirectories, SettingsKeys::kWorkDirectory, music);
     QDir().mkpath(Workdirectory);
-    MusicDirectory = iniString(secPath, QStringLiteral("path"), Workdirectory);
+    MusicDirectory = iniString(SettingsKeys::kDirectories, SettingsKeys::kMusicPath, Workdirectory);
 
     ConvertDirectory =
         set_directories(QStringLiteral("convertdirectory"), QStringLiteral("Converted-Audiofiles"));
@@ -80,10 +82,10 @@ void setupDirectories(const QString& appDir) {
 }
 
 void fillEmptyDirectoryKeys() {
-    for (const char* key : {"playlistpath", "ConvertDirectory", "path"}) {
-        const QString k = QString::fromLatin1(key);
-        if (iniString(secPath, k, QString()).trimmed().isEmpty())
-            setIniString(secPath, k, Workdirectory);
+    for (const QString& k :
+         {SettingsKeys::kPlaylistPath, SettingsKeys::kConvertDirectory, SettingsKeys::kMusicPath}) {
+        if (iniString(SettingsKeys::kDirectories, k, QString()).trimmed().isEmpty())
+            setIniString(SettingsKeys::kDirectories, k, Workdirectory);
     }
 }
 

@@ -1,6 +1,6 @@
-#include "app/uSystemFolders.h"
+#include "base/SystemFolders.h"
 
-#include "app/globals.h"
+#include "base/Paths.h"
 
 #include <QDir>
 #include <QFile>

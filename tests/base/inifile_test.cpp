@@ -1,7 +1,8 @@
-#include "app/Directories.h"
-#include "app/IniFile.h"
-#include "app/globals.h"
-#include "app/uSystemFolders.h"
+#include "base/Directories.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/SystemFolders.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -118,38 +119,38 @@ TEST(Directories, WorkFolderBesideOrBelowTheMusicFolder) {
     EXPECT_EQ(set_directories("convertdirectory", "Converted-Audiofiles"),
               home.path() + "work/Converted-Audiofiles");
     EXPECT_TRUE(QDir(home.path() + "work/Converted-Audiofiles").exists());
-    EXPECT_EQ(iniString(secPath, "ConvertDirectory", ""),
+    EXPECT_EQ(iniString(SettingsKeys::kDirectories, "ConvertDirectory", ""),
               home.path() + "work/Converted-Audiofiles");
 }
 
 TEST(Directories, StartUpRewritesDeletedKeysAndFillsEmptyOnes) {
     testsupport::ScratchHome home;
     setupDirectories(home.path());
-    const QString playlists = iniString(secPath, "playlistpath", "");
+    const QString playlists = iniString(SettingsKeys::kDirectories, "playlistpath", "");
     EXPECT_FALSE(playlists.isEmpty());
     // Deleting the key: the next start writes it again.
     writeBytes(home.path() + "vaskelo.ini",
                "[directories]\nworkdirectory=" + Workdirectory.toUtf8() + "\n");
     setupDirectories(home.path());
-    EXPECT_EQ(iniString(secPath, "playlistpath", ""), playlists);
+    EXPECT_EQ(iniString(SettingsKeys::kDirectories, "playlistpath", ""), playlists);
     EXPECT_EQ(prgffmpeg, home.path() + "ffmpeg/ffmpeg");
     EXPECT_TRUE(QDir(ClearedSoundDir).exists());
 
-    setIniString(secPath, "path", "  ");
+    setIniString(SettingsKeys::kDirectories, "path", "  ");
     fillEmptyDirectoryKeys();
-    EXPECT_EQ(iniString(secPath, "path", ""), Workdirectory);
+    EXPECT_EQ(iniString(SettingsKeys::kDirectories, "path", ""), Workdirectory);
 }
 
 TEST(Directories, BackupAndRestore) {
     testsupport::ScratchHome home;
     setupDirectories(home.path());
-    setIniInt(section1, "volume", 17);
+    setIniInt(SettingsKeys::kSettings, "volume", 17);
     writeBytes(iniPath + "vaskelo.db", "db-1");
     SaveEinstellungen();
-    setIniInt(section1, "volume", 99);
+    setIniInt(SettingsKeys::kSettings, "volume", 99);
     writeBytes(iniPath + "vaskelo.db", "db-2");
     loadEinstellungen();
-    EXPECT_EQ(iniInt(section1, "volume", 0), 17);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, "volume", 0), 17);
     EXPECT_EQ(fileBytes(iniPath + "vaskelo.db"), QByteArray("db-1"));
     EXPECT_TRUE(iniSavePath.endsWith("Vaskelo/"));
 }

@@ -1,7 +1,7 @@
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
-#include "app/TextCodec.h"
-#include "app/globals.h"
+#include "base/Paths.h"
+#include "base/TextCodec.h"
 
 #include <QFile>
 #include <QSaveFile>

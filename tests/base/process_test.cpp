@@ -1,4 +1,4 @@
-#include "app/ProcessRunner.h"
+#include "base/ProcessRunner.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

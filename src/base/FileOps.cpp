@@ -1,0 +1,166 @@
+#include "base/FileOps.h"
+
+#include "base/Paths.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+int GetFiles(const QString& path) {
+    QDir dir(path);
+    if (!dir.exists())
+        return 0;
+    return int(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+void FindFiles(const QString& aPath, const QString& aFindMask, bool aWithSub,
+               QStringList* aResult) {
+    if (aPath.isEmpty() || aFindMask.isEmpty() || !aResult)
+        return;
+    const QString folder = withTrailingSlash(aPath);
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QString mask = aFindMask == QLatin1String("*.*") ? QStringLiteral("*") : aFindMask;
+    QDirIterator it(folder, {mask}, all);
+    while (it.hasNext()) {
+        it.next();
+        aResult->append(folder + it.fileName());
+    }
+    if (!aWithSub)
+        return;
+    // Links to folders are not followed, so a link loop cannot recurse forever.
+    QDirIterator sub(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (sub.hasNext()) {
+        sub.next();
+        FindFiles(folder + sub.fileName(), aFindMask, true, aResult);
+    }
+}
+
+namespace {
+
+bool hasWildcard(const QString& s) {
+    const QString name = s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+QStringList expandPattern(const QString& pattern) {
+    const int slash = pattern.lastIndexOf(QLatin1Char('/'));
+    const QString folder = pattern.left(slash + 1);
+    QString mask = pattern.mid(slash + 1);
+    if (mask == QLatin1String("*.*"))
+        mask = QStringLiteral("*");
+    QStringList out;
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    for (const QString& n : dir.entryList({mask}, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                      QDir::NoDotAndDotDot))
+        out.append(folder + n);
+    return out;
+}
+
+bool deleteOne(const QString& path) {
+    QFileInfo fi(path);
+    if (fi.isDir() && !fi.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+QString freeName(const QString& dest) {
+    QFileInfo fi(dest);
+    const QString base = fi.completeBaseName();
+    const QString suffix = fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix();
+    for (int n = 2;; ++n) {
+        const QString cand =
+            fi.path() + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) + suffix;
+        if (!QFileInfo::exists(cand))
+            return cand;
+    }
+}
+
+bool copyOne(const QString& src, const QString& dest, bool renameCheck) {
+    QFileInfo fi(src);
+    QString target = dest;
+    if (QFileInfo::exists(target) && renameCheck)
+        target = freeName(target);
+    if (fi.isDir()) {
+        if (!QDir().mkpath(target))
+            return false;
+        bool ok = true;
+        QDir dir(src);
+        for (const QString& n :
+             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            ok = copyOne(src + QLatin1Char('/') + n, target + QLatin1Char('/') + n, false) && ok;
+        return ok;
+    }
+    if (!fi.exists())
+        return false;
+    // Copy beside the target first, so an interrupted copy never leaves half a file in place.
+    const QString tmp = target + QStringLiteral(".part");
+    QFile::remove(tmp);
+    if (!QFile::copy(src, tmp))
+        return false;
+    QFile::remove(target);
+    if (!QFile::rename(tmp, target)) {
+        QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DeleteFiles(const QString& aFile) {
+    if (aFile.isEmpty())
+        return false;
+    if (hasWildcard(aFile)) {
+        bool ok = true;
+        for (const QString& p : expandPattern(aFile))
+            ok = deleteOne(p) && ok;
+        return ok;
+    }
+    QString path = aFile;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return false;
+    return deleteOne(path);
+}
+
+bool CopyFileEx(const QString& aSource, const QString& aDest, bool aRenameCheck) {
+    if (aSource.isEmpty() || aDest.isEmpty())
+        return false;
+    if (hasWildcard(aSource)) {
+        const QStringList sources = expandPattern(aSource);
+        if (sources.isEmpty())
+            return false;
+        QDir().mkpath(aDest);
+        bool ok = true;
+        for (const QString& s : sources)
+            ok = copyOne(s, joinPath(aDest, QFileInfo(s).fileName()), aRenameCheck) && ok;
+        return ok;
+    }
+    return copyOne(aSource, aDest, aRenameCheck);
+}
+
+// ---- waiting ----
+
+void pause(int msecs) {
+    if (msecs <= 0)
+        return;
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(msecs);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
+    loop.exec();
+}

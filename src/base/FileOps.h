@@ -1,0 +1,14 @@
+// File operations on names and patterns: listing, copying, deleting; and waiting with the
+// event loop running.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+int GetFiles(const QString& path);
+void FindFiles(const QString& aPath, const QString& aFindMask, bool aWithSub, QStringList* aResult);
+bool DeleteFiles(const QString& aFile);
+bool CopyFileEx(const QString& aSource, const QString& aDest, bool aRenameCheck);
+
+// Waits while the event loop keeps running, so windows repaint and Stop still works.
+void pause(int msecs);

@@ -1,0 +1,61 @@
+// Every key of the settings file, named once and grouped by the subsystem that owns it.
+// Keys are matched without regard to letter case, so their spelling here is the stored one.
+#pragma once
+
+#include <QString>
+
+namespace SettingsKeys {
+
+// Sections.
+inline const QString kSettings = QStringLiteral("settings");
+inline const QString kDirectories = QStringLiteral("directories");
+
+// Main window and language.
+inline const QString kLanguage = QStringLiteral("language");
+inline const QString kFormSize = QStringLiteral("formsize");
+inline const QString kSkin = QStringLiteral("skin");
+inline const QString kBringToFront = QStringLiteral("bringtofront");
+inline const QString kCloseToTray = QStringLiteral("closetray");
+inline const QString kShowSpectrum = QStringLiteral("showspectrum");
+inline const QString kLevelGauges = QStringLiteral("aussteuerung");
+
+// Playback.
+inline const QString kVolume = QStringLiteral("volume");
+inline const QString kOutputDevice = QStringLiteral("outputdevice");
+inline const QString kSampleRateIndex = QStringLiteral("samplesRate_Index");
+inline const QString kEqualizerActive = QStringLiteral("equalizer_isaktiv");
+inline const QString kPlayAfterFileSelect = QStringLiteral("PlayAfterFileSelect");
+inline const QString kRepeatOnlyThisLine = QStringLiteral("repeat_only_this_line");
+inline const QString kRepeatAfterList = QStringLiteral("repeat_nach_liste");
+inline const QString kRepeatRandom = QStringLiteral("repeat_nach_zufall");
+inline const QString kPlayLoop = QStringLiteral("playloop");
+
+// Playlist.
+inline const QString kItemIndex = QStringLiteral("itemindex");
+inline const QString kCurrentPlaylist = QStringLiteral("current_playlist");
+inline const QString kLoadLastPlaylist = QStringLiteral("loadlastplaylist");
+inline const QString kListPos = QStringLiteral("listpos");
+inline const QString kItemIndexBeforeTitleSearch = QStringLiteral("ItemIndexBeforeTitleSearch");
+inline const QString kColumn0 = QStringLiteral("col0");
+inline const QString kColumn1 = QStringLiteral("col1");
+inline const QString kColumn2 = QStringLiteral("col2");
+inline const QString kFileManagerExists = QStringLiteral("totcmdexists");
+inline const QString kFileManagerProgram = QStringLiteral("totcmd_prg");
+
+// Conversion.
+inline const QString kSampleRate = QStringLiteral("sampRate");
+inline const QString kVbrMp3Enabled = QStringLiteral("i_vbr_MP3_Enabled");
+inline const QString kMp3Bitrate = QStringLiteral("MP3-bitrate");
+inline const QString kVbrOggEnabled = QStringLiteral("i_vbr_OGG_Enabled");
+inline const QString kOggQualityIndex = QStringLiteral("vbrQuality_OGG_Index");
+inline const QString kOggBitrate = QStringLiteral("OGG-bitrate");
+
+// Folders (section "directories").
+inline const QString kWorkDirectory = QStringLiteral("workdirectory");
+inline const QString kMusicPath = QStringLiteral("path");
+inline const QString kLoadDir = QStringLiteral("LoadDir");
+inline const QString kConvertDirectory = QStringLiteral("convertdirectory");
+inline const QString kPlaylistPath = QStringLiteral("playlistpath");
+inline const QString kRecordDirectory = QStringLiteral("recorddirectory");
+
+} // namespace SettingsKeys
