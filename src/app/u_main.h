@@ -59,6 +59,8 @@ public slots:
     // A file handed over by a second start.
     void WndParams(const QString& path);
     void ac_StartExecute();
+    // Adds (or selects) a title given from outside and plays it, or loads a playlist.
+    void openParameterFile(const QString& file);
     void ac_beenden();
     void StandardgroesseClick();
     void TrayIcon1Click();
@@ -135,12 +137,10 @@ private:
 
     // State of the life cycle.
     bool painted = false;
-    bool firstShowDone_ = false;
     bool BeendenClicked = false;
     bool destroyed_ = false;
     bool playAfterFileSelect_ = true;
     int pcount = 0;
-    QString paramFile;
     int i_index = -1;
     int pnlInfoWidth = 320;
 
