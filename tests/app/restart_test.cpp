@@ -55,14 +55,15 @@ public:
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
-    QStringList storedTitles() const {
+    // The titles with a stored position, one a line, in name order.
+    std::string storedTitles() const {
         return testsupport::python3(
                    "import sqlite3,sys\n"
                    "c=sqlite3.connect(sys.argv[1])\n"
                    "print('\\n'.join(r[0] for r in c.execute("
                    "'select titel from listpostbl where titelpos > 0 order by titel')))",
                    {data_ + QStringLiteral("vaskelo.db")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            .toStdString();
     }
 
 private:
@@ -84,7 +85,7 @@ TEST(Restart, PositionsOfEveryRunAreThereAfterTheNextStart) {
     // must still reach the database file, the backup and the third run.
     ASSERT_TRUE(runs.playFor(a, 3000));
     ASSERT_TRUE(runs.playFor(b, 3000));
-    EXPECT_EQ(runs.storedTitles(), (QStringList{a, b}));
+    EXPECT_EQ(runs.storedTitles(), (a + QLatin1Char('\n') + b).toStdString());
     ASSERT_TRUE(runs.playFor(a, 1500));
-    EXPECT_EQ(runs.storedTitles(), (QStringList{a, b}));
+    EXPECT_EQ(runs.storedTitles(), (a + QLatin1Char('\n') + b).toStdString());
 }

@@ -154,6 +154,7 @@ TEST(MainWindow, HandedOverFileIsAddedOnceAndSelected) {
     TForm1 f(home.path());
     showAndStart(f);
     const QString song = home.path() + "Some Song.mp3";
+    ASSERT_TRUE(testsupport::writeFile(song, "not played here"));
     f.WndParams(song);
     f.WndParams(song);
     ASSERT_EQ(f.playlist()->count(), 1);
