@@ -104,6 +104,8 @@ private:
     void wirePlaylistCommands();
     void updateListMenu();
     void ac_AudiodateiLadenExecute();
+    // The file dialog that adds the chosen titles (and plays when the option says so).
+    void openDialogAction(const QString& title, const QString& start, bool remember);
     void ac_PlaylisteLadenExecute();
     void ac_PlaylisteSpeichernExecute();
     void moveTickedRows();
