@@ -365,7 +365,9 @@ void TForm1::closeEvent(QCloseEvent* e) {
     setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, row);
     e->ignore();
     showMinimized();
-    hide();
+    // Without a system tray a hidden window could never be brought back.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
 }
 
 void TForm1::resizeEvent(QResizeEvent* e) {

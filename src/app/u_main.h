@@ -47,6 +47,8 @@ public:
     // The busy window of long list operations; created on demand, freed at the next paint.
     Tstartform* busyWindow(const QString& caption);
     void hideBusyWindow();
+    // The busy window when it exists, without changing its caption.
+    Tstartform* openBusyWindow() const { return startform_; }
 
     TPlaylistView* listView() const { return ListView; }
     PlaylistModel* playlist() const { return model_; }
