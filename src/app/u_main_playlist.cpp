@@ -147,7 +147,8 @@ void TForm1::ac_AudiodateiLadenExecute() {
         if (e.startsWith(QLatin1Char('.')))
             patterns << QLatin1Char('*') + e;
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, tx(107), start, QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' '))));
+        this, tx(Tx::LoadAudioFile), start,
+        QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (files.isEmpty())
         return;
     setIniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir,
@@ -161,8 +162,8 @@ void TForm1::ac_AudiodateiLadenExecute() {
 }
 
 void TForm1::ac_PlaylisteLadenExecute() {
-    const QString file =
-        QFileDialog::getOpenFileName(this, tx(100), PlaylistPfad, PlaylistStore::dialogFilter());
+    const QString file = QFileDialog::getOpenFileName(this, tx(Tx::LoadPlaylistInList),
+                                                      PlaylistPfad, PlaylistStore::dialogFilter());
     if (file.isEmpty())
         return;
     player_->stop();
@@ -172,11 +173,11 @@ void TForm1::ac_PlaylisteLadenExecute() {
 
 void TForm1::ac_PlaylisteSpeichernExecute() {
     if (model_->isEmpty()) {
-        playlistUi_->message(tx(150));
+        playlistUi_->message(tx(Tx::NothingSelected));
         return;
     }
     const QString file = QFileDialog::getSaveFileName(
-        this, tx(99), joinPath(PlaylistPfad, store_->suggestedSaveName()),
+        this, tx(Tx::SavePlaylistInList), joinPath(PlaylistPfad, store_->suggestedSaveName()),
         PlaylistStore::dialogFilter());
     if (!file.isEmpty())
         store_->saveAs(file.endsWith(QLatin1String(".vsk"), Qt::CaseInsensitive)
@@ -198,7 +199,7 @@ void TForm1::renameSelectedRow() {
         return;
     bool ok = false;
     const QString stem =
-        QInputDialog::getText(this, tx(201).trimmed(), QString(), QLineEdit::Normal,
+        QInputDialog::getText(this, tx(Tx::RenameOnDisk).trimmed(), QString(), QLineEdit::Normal,
                               PlaylistEditor::titleStem(model_->row(r).name), &ok);
     if (ok && !stem.trimmed().isEmpty())
         editor_->renameSelected(stem.trimmed());
