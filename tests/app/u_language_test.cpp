@@ -22,22 +22,23 @@ QApplication* app() {
     return a;
 }
 
-QString withoutMnemonic(QString text) {
-    return text.remove(QLatin1Char('&'));
+// Plain strings so that a failure prints the words.
+std::string withoutMnemonic(QString text) {
+    return text.remove(QLatin1Char('&')).toStdString();
 }
 
-QString yesButtonText() {
+std::string yesButtonText() {
     QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("?"),
                     QMessageBox::Yes | QMessageBox::No);
     return withoutMnemonic(box.button(QMessageBox::Yes)->text());
 }
 
-QString fileDialogCancelText() {
+std::string fileDialogCancelText() {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     if (!buttons || !buttons->button(QDialogButtonBox::Cancel))
-        return QStringLiteral("<no cancel button>");
+        return "<no cancel button>";
     return withoutMnemonic(buttons->button(QDialogButtonBox::Cancel)->text());
 }
 
@@ -53,19 +54,19 @@ TEST(QtTranslations, StandardButtonsFollowTheLanguage) {
     testsupport::ScratchHome home;
     {
         TForm1 f(home.path()); // German by default
-        EXPECT_EQ(yesButtonText(), QStringLiteral("Ja"));
-        EXPECT_EQ(fileDialogCancelText(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(yesButtonText(), "Ja");
+        EXPECT_EQ(fileDialogCancelText(), "Abbrechen");
 
         f.changeLanguage(2);
-        EXPECT_EQ(yesButtonText(), QStringLiteral("Yes"));
-        EXPECT_EQ(fileDialogCancelText(), QStringLiteral("Cancel"));
+        EXPECT_EQ(yesButtonText(), "Yes");
+        EXPECT_EQ(fileDialogCancelText(), "Cancel");
 
         f.changeLanguage(1);
-        EXPECT_EQ(yesButtonText(), QStringLiteral("Ja"));
+        EXPECT_EQ(yesButtonText(), "Ja");
         f.changeLanguage(2);
     }
     // A start with English stored drops German texts left over in the process.
     ASSERT_TRUE(useQtTranslations(1));
     TForm1 again(home.path());
-    EXPECT_EQ(yesButtonText(), QStringLiteral("Yes"));
+    EXPECT_EQ(yesButtonText(), "Yes");
 }
