@@ -8,6 +8,7 @@
 #include "base/FileOps.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
+#include "base/QtTranslations.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "base/Version.h"
@@ -118,10 +119,11 @@ void TForm1::FormCreate(const QString& appDir) {
     ListView->loadColumnWidths();
 
     Language = iniInt(SettingsKeys::kSettings, SettingsKeys::kLanguage, 1);
+    useQtTranslations(Language);
     German_->setChecked(effectiveLanguage(Language) == 1);
     English_->setChecked(effectiveLanguage(Language) == 2);
 
-    statusPanels_[4]->setText(QStringLiteral("keine Playliste vorhanden"));
+    statusPanels_[4]->setText(textFor(1, Tx::NoPlaylist));
     readPlaybackOptions();
 
     LoadFormSize();

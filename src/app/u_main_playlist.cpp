@@ -149,7 +149,7 @@ void TForm1::updateListMenu() {
 }
 
 void TForm1::ac_AudiodateiLadenExecute() {
-    openDialogAction(tx(107),
+    openDialogAction(tx(Tx::LoadAudioFile),
                      iniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir, MusicDirectory),
                      true);
 }
@@ -175,8 +175,8 @@ void TForm1::openDialogAction(const QString& title, const QString& start, bool r
 }
 
 void TForm1::ac_PlaylisteLadenExecute() {
-    const QString file =
-        QFileDialog::getOpenFileName(this, tx(100), PlaylistPfad, PlaylistStore::dialogFilter());
+    const QString file = QFileDialog::getOpenFileName(this, tx(Tx::LoadPlaylistInList),
+                                                      PlaylistPfad, PlaylistStore::dialogFilter());
     if (file.isEmpty())
         return;
     // The music goes on when the file turns out not to be a playlist.
@@ -190,7 +190,7 @@ void TForm1::ac_PlaylisteLadenExecute() {
 void TForm1::ac_PlaylisteSpeichernExecute() {
     // An empty list is saved as a valid playlist without entries.
     const QString file = QFileDialog::getSaveFileName(
-        this, tx(99), joinPath(PlaylistPfad, store_->suggestedSaveName()),
+        this, tx(Tx::SavePlaylistInList), joinPath(PlaylistPfad, store_->suggestedSaveName()),
         PlaylistStore::dialogFilter());
     if (!file.isEmpty())
         store_->saveAs(file.endsWith(QLatin1String(".vsk"), Qt::CaseInsensitive)
@@ -212,7 +212,7 @@ void TForm1::renameSelectedRow() {
         return;
     bool ok = false;
     const QString stem =
-        QInputDialog::getText(this, tx(201).trimmed(), QString(), QLineEdit::Normal,
+        QInputDialog::getText(this, tx(Tx::RenameOnDisk).trimmed(), QString(), QLineEdit::Normal,
                               PlaylistEditor::titleStem(model_->row(r).name), &ok);
     if (ok && !stem.trimmed().isEmpty())
         editor_->renameSelected(stem.trimmed());
