@@ -332,6 +332,10 @@ Tstartform* TForm1::busyWindow(const QString& caption) {
     return startform_;
 }
 
+Tstartform* TForm1::openBusyWindow() const {
+    return startform_;
+}
+
 void TForm1::hideBusyWindow() {
     if (startform_)
         startform_->hide();

@@ -48,7 +48,7 @@ public:
     Tstartform* busyWindow(const QString& caption);
     void hideBusyWindow();
     // The busy window when it exists, without changing its caption.
-    Tstartform* openBusyWindow() const { return startform_; }
+    Tstartform* openBusyWindow() const;
 
     TPlaylistView* listView() const { return ListView; }
     PlaylistModel* playlist() const { return model_; }
