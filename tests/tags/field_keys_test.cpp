@@ -72,8 +72,9 @@ TEST_F(FieldKeys, WrittenByUsReadByMutagenAndFfprobe) {
                       fieldfix::one(kFields[i].value))
                 << fmt.keys[i];
         for (const char* older : fmt.older) {
-            if (older)
+            if (older) {
                 EXPECT_FALSE(keys.contains(QLatin1String(older))) << older;
+            }
         }
         const QMap<QString, QString> probe = fieldfix::probeTags(file);
         for (const auto& f : kFields) {
