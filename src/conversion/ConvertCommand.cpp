@@ -38,9 +38,22 @@ QString normaliseTarget(const QString& format) {
     return convertTargets().contains(t) ? t : QString();
 }
 
+namespace {
+
+// Ogg keeps its tags on the audio stream, where ffmpeg's default mapping (the container's
+// tags) does not look.
+QString metadataMapping(const QString& source) {
+    const QString ext = fileExtension(source).toLower();
+    return ext == QLatin1String(".ogg") || ext == QLatin1String(".opus") ? QStringLiteral("0:s:a:0")
+                                                                         : QStringLiteral("0");
+}
+
+} // namespace
+
 QStringList ffmpegArguments(const QString& target, const QString& source,
                             const QString& destination, const ConvertSettings& s) {
     const QString t = target.toLower();
+    const QString meta = metadataMapping(source);
     QStringList a = {QStringLiteral("-y"), QStringLiteral("-i"), source};
     if (t == QLatin1String(".mp3")) {
         a << QStringLiteral("-ar") << s.sampRate << QStringLiteral("-codec:a")
@@ -49,27 +62,26 @@ QStringList ffmpegArguments(const QString& target, const QString& source,
             a << QStringLiteral("-q:a") << QStringLiteral("0");
         else
             a << QStringLiteral("-b:a") << s.mp3Bitrate + QLatin1Char('k');
-        a << QStringLiteral("-map_metadata") << QStringLiteral("0")
-          << QStringLiteral("-id3v2_version") << QStringLiteral("3")
-          << QStringLiteral("-write_id3v1") << QStringLiteral("1");
+        a << QStringLiteral("-map_metadata") << meta << QStringLiteral("-id3v2_version")
+          << QStringLiteral("3") << QStringLiteral("-write_id3v1") << QStringLiteral("1");
     } else if (t == QLatin1String(".ogg")) {
         a << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("libvorbis");
         if (s.vbrOgg == 1)
             a << QStringLiteral("-q:a") << QString::number(s.oggQualityIndex - 1);
         else
             a << QStringLiteral("-b:a") << s.oggBitrate + QLatin1Char('k');
-        a << QStringLiteral("-ar") << s.sampRate << QStringLiteral("-map_metadata")
-          << QStringLiteral("0");
+        a << QStringLiteral("-ar") << s.sampRate << QStringLiteral("-map_metadata") << meta;
     } else if (t == QLatin1String(".flac")) {
         a << QStringLiteral("-c:a") << QStringLiteral("flac") << QStringLiteral("-map_metadata")
-          << QStringLiteral("0");
+          << meta;
     } else if (t == QLatin1String(".wav")) {
         a << QStringLiteral("-acodec") << QStringLiteral("pcm_s16le") << QStringLiteral("-ar")
-          << s.sampRate << QStringLiteral("-map_metadata") << QStringLiteral("0");
+          << s.sampRate << QStringLiteral("-map_metadata") << meta;
     } else if (t == QLatin1String(".wma")) {
-        a << QStringLiteral("-c:a") << QStringLiteral("wmav2") << QStringLiteral("-b:a")
-          << QStringLiteral("256k") << QStringLiteral("-ar") << s.sampRate
-          << QStringLiteral("-map_metadata") << QStringLiteral("0");
+        // A cover would become a video stream; the tag transfer stores it as a picture.
+        a << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("wmav2")
+          << QStringLiteral("-b:a") << QStringLiteral("256k") << QStringLiteral("-ar") << s.sampRate
+          << QStringLiteral("-map_metadata") << meta;
     } else {
         return {};
     }

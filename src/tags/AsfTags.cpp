@@ -495,16 +495,20 @@ int TWMATag::GetBitRate() const {
 }
 
 void TWMATag::SetTextFrameText(const QString& name, const QString& text) {
-    const int i = FrameIndex(name);
-    if (text.isEmpty()) {
-        if (i >= 0)
+    // ffmpeg writes title and artist both into the content description and as attributes;
+    // every copy changes, or players showing the other one keep the old value.
+    bool found = false;
+    for (int i = int(Frames.size()) - 1; i >= 0; --i) {
+        if (Frames[i].Name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        found = true;
+        if (text.isEmpty())
             Frames.removeAt(i);
-        return;
+        else
+            Frames[i].SetAsText(text);
     }
-    if (i >= 0) {
-        Frames[i].SetAsText(text);
+    if (found || text.isEmpty())
         return;
-    }
     TWMATagFrame f;
     f.Name = name;
     f.SetAsText(text);
@@ -587,10 +591,18 @@ int TWMATag::SaveToFile(const QString& name) {
 
     // Attributes go where they were; new ones to the content description (its five
     // names), the extended content description, or the metadata library when the value
-    // is larger than 65,535 bytes or a GUID.
+    // is larger than 65,535 bytes or a GUID. Every object but the metadata library gives a
+    // value 16 bits of length, so a longer one moves there rather than wrap into the next.
+    constexpr qsizetype kMax16 = 0xFFFF;
     QString content[5];
-    bool haveContent = false;
+    bool haveContent = false, nameTooLong = false;
     QList<QByteArray> ext, meta, lib;
+    auto toLibrary = [&](const TWMATagFrame& f) {
+        // Two copies of one text (content description and attribute) become one.
+        const QByteArray r = descriptionRecord(f);
+        if (!lib.contains(r))
+            lib.append(r);
+    };
     auto place = [&](const TWMATagFrame& f) {
         if (f.origin == TWMATagFrame::Origin::ReadOnly || f.Stream.isEmpty())
             return;
@@ -600,7 +612,7 @@ int TWMATag::SaveToFile(const QString& name) {
                                   f.origin == TWMATagFrame::Origin::New;
         for (int i = 0; i < 5 && contentOrNew; ++i) {
             if (f.Name.compare(QLatin1String(kContentNames[i]), Qt::CaseInsensitive) == 0 &&
-                f.Format == WMT_TYPE_STRING) {
+                f.Format == WMT_TYPE_STRING && toUtf16z(f.GetAsText()).size() <= kMax16) {
                 if (content[i].isEmpty())
                     content[i] = f.GetAsText();
                 haveContent = true;
@@ -616,20 +628,19 @@ int TWMATag::SaveToFile(const QString& name) {
                 lib.append(f.rawRecord);
             return;
         }
-        if (f.origin == TWMATagFrame::Origin::Metadata) {
-            meta.append(descriptionRecord(f));
-            return;
-        }
-        if (f.origin == TWMATagFrame::Origin::MetadataLibrary) {
-            lib.append(descriptionRecord(f));
+        if (toUtf16z(f.Name).size() > kMax16) {
+            nameTooLong = true;
             return;
         }
         const QByteArray value = fileValue(f, false);
-        if (f.Format != WMT_TYPE_GUID && value.size() <= 0xFFFF &&
-            toUtf16z(f.Name).size() <= 0xFFFF)
-            ext.append(extendedRecord(f));
+        const bool fits16 = f.Format != WMT_TYPE_GUID && value.size() <= kMax16;
+        if (f.origin == TWMATagFrame::Origin::Metadata && fits16)
+            meta.append(descriptionRecord(f));
+        else if (f.origin == TWMATagFrame::Origin::Metadata ||
+                 f.origin == TWMATagFrame::Origin::MetadataLibrary || !fits16)
+            toLibrary(f);
         else
-            lib.append(descriptionRecord(f));
+            ext.append(extendedRecord(f));
     };
     for (const TWMATagFrame& f : Frames)
         if (f.Name != kPicture)
@@ -662,6 +673,8 @@ int TWMATag::SaveToFile(const QString& name) {
     }
     meta = metaForeign + meta;
     lib = libForeign + lib;
+    if (nameTooLong)
+        return kTooLong;
     if (meta.size() > 0xFFFF || lib.size() > 0xFFFF || ext.size() > 0xFFFF)
         return kFailed;
 

@@ -57,7 +57,13 @@ struct TWMATagFrame {
 
 class TWMATag {
 public:
-    enum Result : int { kOk = 0, kNotFound = 1, kNoHeader = 4, kFailed = 0xFFFF };
+    enum Result : int {
+        kOk = 0,
+        kNotFound = 1,
+        kNoHeader = 4,
+        kTooLong = 5, // an attribute name beyond 65,535 bytes, which no object can hold
+        kFailed = 0xFFFF
+    };
 
     void Clear();
     int LoadFromFile(const QString& name);

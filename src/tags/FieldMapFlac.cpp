@@ -1,4 +1,5 @@
 // The tag panel's fields in FLAC Vorbis comments.
+#include "tags/FieldKeys.h"
 #include "tags/FlacMeta.h"
 #include "tags/TagFields.h"
 
@@ -6,25 +7,19 @@
 
 namespace {
 
-struct Key {
-    const char* field;
-    const char* read;
-    const char* write;
-};
-
-// Names are matched without regard to case; composer is read as "Composer" and written as
-// "COMPOSER", which is the same comment.
-constexpr Key kKeys[] = {
-    {"title", "TITLE", "TITLE"},
-    {"artist", "ARTIST", "ARTIST"},
-    {"albumartist", "Lead Artist", "Lead Artist"},
-    {"album", "ALBUM", "ALBUM"},
-    {"genre", "GENRE", "GENRE"},
-    {"year", "DATE", "DATE"},
-    {"track", "TRACKNUMBER", "TRACKNUMBER"},
-    {"comment", "COMMENT", "COMMENT"},
-    {"composer", "Composer", "COMPOSER"},
-    {"copyright", "Recording Studio or Location", "Recording Studio or Location"},
+// Names are matched without regard to case and written in upper case.
+constexpr FieldKey kKeys[] = {
+    {"title", "TITLE"},
+    {"artist", "ARTIST"},
+    {"albumartist", "ALBUMARTIST", {"Lead Artist"}},
+    {"album", "ALBUM"},
+    {"genre", "GENRE"},
+    {"year", "DATE"},
+    {"track", "TRACKNUMBER"},
+    // ffmpeg writes the comment as DESCRIPTION and shows that one when both are there.
+    {"comment", "COMMENT", {"DESCRIPTION"}},
+    {"composer", "COMPOSER"},
+    {"copyright", "COPYRIGHT", {"Recording Studio or Location"}},
 };
 
 QString loadError(const QString& path, int code) {
@@ -35,6 +30,10 @@ QString loadError(const QString& path, int code) {
 
 namespace tagfields {
 
+FieldKeys flacKeys() {
+    return kKeys;
+}
+
 bool readFlac(const QString& path, TagFieldSet* out, QString* error) {
     TFlacTag tag;
     const int code = tag.LoadFromFile(path, true);
@@ -44,11 +43,7 @@ bool readFlac(const QString& path, TagFieldSet* out, QString* error) {
         return false;
     }
     out->format = QStringLiteral("flac");
-    for (const Key& k : kKeys) {
-        const QString v = tag.ReadFrameByNameAsText(QString::fromLatin1(k.read));
-        if (!v.isEmpty())
-            out->fields.insert(QString::fromLatin1(k.field), v);
-    }
+    readFields(tag, kKeys, &out->fields);
     for (int i = 0; i < tag.CoverArtCount(); ++i) {
         TagPicture p;
         TFlacTagCoverArtInfo info;
@@ -72,11 +67,7 @@ bool writeFlac(const QString& path, const TagWriteRequest& req, QString* error) 
             *error = loadError(path, code);
         return false;
     }
-    for (const Key& k : kKeys) {
-        const auto it = req.set.constFind(QString::fromLatin1(k.field));
-        if (it != req.set.constEnd())
-            tag.SetTextFrameText(QString::fromLatin1(k.write), it.value());
-    }
+    writeFields(tag, kKeys, req.set);
     if (req.removeCover || req.cover)
         tag.DeleteAllCoverArts();
     if (req.cover) {

@@ -1,4 +1,5 @@
 // The tag panel's fields in Ogg Vorbis and Opus comments.
+#include "tags/FieldKeys.h"
 #include "tags/OggComments.h"
 #include "tags/TagFields.h"
 #include "tags/TagIo.h"
@@ -9,15 +10,18 @@
 
 namespace {
 
-struct Key {
-    const char* field;
-    const char* name;
-};
-
-constexpr Key kKeys[] = {
-    {"title", "TITLE"},         {"artist", "ARTIST"},       {"albumartist", "OriginalArtist"},
-    {"album", "ALBUM"},         {"genre", "GENRE"},         {"year", "YEAR"},
-    {"track", "TRACK"},         {"comment", "description"}, {"composer", "COMPOSER"},
+// The second key of each pair is what earlier versions wrote; ffmpeg writes the comment as
+// DESCRIPTION and shows that one when both are there.
+constexpr FieldKey kKeys[] = {
+    {"title", "TITLE"},
+    {"artist", "ARTIST"},
+    {"albumartist", "ALBUMARTIST", {"OriginalArtist"}},
+    {"album", "ALBUM"},
+    {"genre", "GENRE"},
+    {"year", "DATE", {"YEAR"}},
+    {"track", "TRACKNUMBER", {"TRACK"}},
+    {"comment", "COMMENT", {"DESCRIPTION"}},
+    {"composer", "COMPOSER"},
     {"copyright", "COPYRIGHT"},
 };
 
@@ -28,6 +32,10 @@ QString loadError(const QString& path, int code) {
 } // namespace
 
 namespace tagfields {
+
+FieldKeys oggKeys() {
+    return kKeys;
+}
 
 bool readOgg(const QString& path, TagFieldSet* out, QString* error) {
     TOpusTag tag;
@@ -46,11 +54,7 @@ bool readOgg(const QString& path, TagFieldSet* out, QString* error) {
     out->format = QFileInfo(path).suffix().toLower() == QLatin1String("opus")
                       ? QStringLiteral("opus")
                       : QStringLiteral("ogg");
-    for (const Key& k : kKeys) {
-        const QString v = tag.ReadFrameByNameAsText(QString::fromLatin1(k.name));
-        if (!v.isEmpty())
-            out->fields.insert(QString::fromLatin1(k.field), v);
-    }
+    readFields(tag, kKeys, &out->fields);
     for (int i = 0; i < tag.Count(); ++i) {
         if (!tag.Frames[i].IsCoverArt())
             continue;
@@ -82,11 +86,7 @@ bool writeOgg(const QString& path, const TagWriteRequest& req, QString* error) {
             *error = loadError(path, code);
         return false;
     }
-    for (const Key& k : kKeys) {
-        const auto it = req.set.constFind(QString::fromLatin1(k.field));
-        if (it != req.set.constEnd())
-            tag.SetTextFrameText(QString::fromLatin1(k.name), it.value());
-    }
+    writeFields(tag, kKeys, req.set);
     if (req.removeCover || req.cover)
         tag.DeleteAllCoverArts();
     if (req.cover) {

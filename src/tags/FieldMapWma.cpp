@@ -1,24 +1,23 @@
 // The tag panel's fields in WMA attributes.
 #include "tags/AsfTags.h"
+#include "tags/FieldKeys.h"
 #include "tags/TagFields.h"
 
 namespace {
 
-struct Key {
-    const char* field;
-    const char* name;
-};
-
-constexpr Key kKeys[] = {
+// "Author" is every player's artist. Earlier versions wrote the artist as
+// "WM/OriginalArtist" and the composer as "Author"; the composer's old key cannot be read
+// back, it is the artist's now. ffmpeg writes the year as "date".
+constexpr FieldKey kKeys[] = {
     {"title", "Title"},
-    {"artist", "WM/OriginalArtist"},
+    {"artist", "Author", {"WM/OriginalArtist"}},
     {"albumartist", "WM/AlbumArtist"},
     {"album", "WM/AlbumTitle"},
-    {"year", "WM/Year"},
-    {"genre", "WM/GENRE"},
+    {"year", "WM/Year", {"date"}},
+    {"genre", "WM/Genre"},
     {"track", "WM/TrackNumber"},
     {"comment", "Description"},
-    {"composer", "Author"},
+    {"composer", "WM/Composer"},
     {"copyright", "Copyright"},
 };
 
@@ -30,6 +29,10 @@ QString loadError(const QString& path, int code) {
 
 namespace tagfields {
 
+FieldKeys wmaKeys() {
+    return kKeys;
+}
+
 bool readWma(const QString& path, TagFieldSet* out, QString* error) {
     TWMATag tag;
     const int code = tag.LoadFromFile(path);
@@ -39,11 +42,7 @@ bool readWma(const QString& path, TagFieldSet* out, QString* error) {
         return false;
     }
     out->format = QStringLiteral("wma");
-    for (const Key& k : kKeys) {
-        const QString v = tag.ReadFrameByNameAsText(QString::fromLatin1(k.name));
-        if (!v.isEmpty())
-            out->fields.insert(QString::fromLatin1(k.field), v);
-    }
+    readFields(tag, kKeys, &out->fields);
     for (int i = 0; i < tag.CoverArtCount(); ++i) {
         TagPicture p;
         if (tag.GetCoverArtFromFrame(tag.GetFrameIndexOfCoverArtIndex(i), &p.data, &p.mime, &p.type,
@@ -63,11 +62,7 @@ bool writeWma(const QString& path, const TagWriteRequest& req, QString* error) {
             *error = loadError(path, code);
         return false;
     }
-    for (const Key& k : kKeys) {
-        const auto it = req.set.constFind(QString::fromLatin1(k.field));
-        if (it != req.set.constEnd())
-            tag.SetTextFrameText(QString::fromLatin1(k.name), it.value());
-    }
+    writeFields(tag, kKeys, req.set);
     if (req.removeCover || req.cover)
         tag.DeleteAllCoverArts();
     if (req.cover)

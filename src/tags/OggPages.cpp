@@ -196,12 +196,18 @@ bool copyPagesRenumbered(QIODevice& in, QIODevice& out, uint32_t serial, uint32_
             in.seek(at);
             return tagio::copyBytes(in, out, in.size() - at);
         }
+        // A chained file's next link may reuse the serial; it starts its own numbering, and
+        // from there on nothing is ours to renumber.
+        if (page.serial == serial && (page.flags & kFirst))
+            return in.seek(at) && tagio::copyBytes(in, out, in.size() - at);
         if (page.serial == serial)
             page.sequence = seq++;
         const QByteArray bytes =
             page.serial == serial ? page.toBytes() : (in.seek(at), in.read(page.size()));
         if (out.write(bytes) != bytes.size())
             return false;
+        if (page.serial == serial && (page.flags & kLast))
+            return tagio::copyBytes(in, out, in.size() - in.pos());
     }
     return true;
 }

@@ -52,8 +52,10 @@ qint64 layoutSize(const QList<Page>& pages);
 qint64 layoutSizeOf(const QList<qint64>& packetSizes, bool freshPagePerPacket, int* pageCount);
 
 // Copies every page from the input's position to its end. Pages of the given serial get
-// consecutive sequence numbers from firstSequence and new checksums; pages of other
-// streams are copied unchanged. Bytes that are no Ogg page are copied as they are.
+// consecutive sequence numbers from firstSequence and new checksums up to the end of that
+// logical stream (its last page, or a page starting a new link of a chained file); pages of
+// other streams and everything after that end are copied unchanged. Bytes that are no Ogg
+// page are copied as they are.
 bool copyPagesRenumbered(QIODevice& in, QIODevice& out, uint32_t serial, uint32_t firstSequence);
 
 // A packet reassembled from the pages of one logical stream.

@@ -2,6 +2,7 @@
 
 #include "tags/AsfTags.h"
 #include "tags/CoverArt.h"
+#include "tags/FieldKeys.h"
 #include "tags/FlacMeta.h"
 #include "tags/MpegTagFile.h"
 #include "tags/OggComments.h"
@@ -10,58 +11,33 @@
 
 namespace {
 
-// The ten texts carried over, in the order the targets set them.
-struct Record {
-    QString title, album, artist, albumArtist, composer, genre, year, track, comment, copyright;
-};
-
-Record recordOf(const TagFieldSet& set) {
-    const auto v = [&](const char* key) { return set.fields.value(QString::fromLatin1(key)); };
-    return {v("title"), v("album"), v("artist"), v("albumartist"), v("composer"),
-            v("genre"), v("year"),  v("track"),  v("comment"),     v("copyright")};
-}
-
-struct Picture {
-    QByteArray data;
-    QString mime;
-    int type = 0;
-    QString description;
-};
-
 QString extOf(const QString& path) {
     return QFileInfo(path.trimmed()).suffix().toLower();
 }
 
-// Sets the record under the target's names, in the record's order.
-template <typename Tag> void setNamed(Tag& tag, const Record& r, const char* const names[10]) {
-    const QString* values[10] = {&r.title, &r.album, &r.artist, &r.albumArtist, &r.composer,
-                                 &r.genre, &r.year,  &r.track,  &r.comment,     &r.copyright};
-    for (int i = 0; i < 10; ++i)
-        tag.SetTextFrameText(QString::fromLatin1(names[i]), *values[i]);
+// The ten fields of the source, each present (an empty one clears the target's field).
+QMap<QString, QString> recordOf(const TagFieldSet& set) {
+    QMap<QString, QString> r;
+    for (const QString& key : tagFieldKeys())
+        r.insert(key, set.fields.value(key));
+    return r;
 }
 
-constexpr const char* kFlacNames[10] = {
-    "TITLE", "ALBUM", "ARTIST",      "lead Artist", "COMPOSER",
-    "GENRE", "DATE",  "TRACKNUMBER", "COMMENT",     "Recording Studio or Location"};
-constexpr const char* kOggNames[10] = {"TITLE", "ALBUM", "ARTIST", "OriginalArtist", "COMPOSER",
-                                       "GENRE", "YEAR",  "TRACK",  "description",    "COPYRIGHT"};
-constexpr const char* kWmaNames[10] = {
-    "Title",    "WM/AlbumTitle", "WM/OriginalArtist", "WM/AlbumArtist", "Author",
-    "WM/GENRE", "WM/Year",       "WM/TrackNumber",    "Description",    "Copyright"};
-
-bool writeMp3(const QString& target, const Record& r, const Picture& pic, QString* error) {
+bool writeMp3(const QString& target, const QMap<QString, QString>& r, const TagPicture& pic,
+              QString* error) {
+    const auto v = [&](const char* key) { return r.value(QString::fromLatin1(key)); };
     TID3v2Tag tag;
     tag.ReadFromFile(target);
-    tag.SetTitle(r.title);
-    tag.SetAlbum(r.album);
-    tag.SetArtist(r.artist);
-    tag.SetText(IDv2_BANDACCOMPANIMENT, r.albumArtist);
-    tag.SetComposer(r.composer);
-    tag.SetGenre(r.genre);
-    tag.SetYear(r.year);
-    tag.SetTrack(r.track);
-    tag.SetStandardComment(r.comment);
-    tag.SetCopyright(r.copyright);
+    tag.SetTitle(v("title"));
+    tag.SetAlbum(v("album"));
+    tag.SetArtist(v("artist"));
+    tag.SetText(IDv2_BANDACCOMPANIMENT, v("albumartist"));
+    tag.SetComposer(v("composer"));
+    tag.SetGenre(v("genre"));
+    tag.SetYear(v("year"));
+    tag.SetTrack(v("track"));
+    tag.SetStandardComment(v("comment"));
+    tag.SetCopyright(v("copyright"));
     for (TID3v2Frame* f : tag.GetAllPictureFrames())
         tag.DeleteFrame(f);
     // The frame is written even without picture data, as converted files always had it.
@@ -76,11 +52,19 @@ bool writeMp3(const QString& target, const Record& r, const Picture& pic, QStrin
     return true;
 }
 
-bool writeFlac(const QString& target, const Record& r, const Picture& pic, QString* error) {
+QString readError(const QString& target, int code) {
+    return QStringLiteral("%1: the tag could not be read (code %2)").arg(target).arg(code);
+}
+QString saveError(const QString& target, int code) {
+    return QStringLiteral("%1: the tag could not be saved (code %2)").arg(target).arg(code);
+}
+
+bool writeFlac(const QString& target, const QMap<QString, QString>& r, const TagPicture& pic,
+               QString* error) {
     TFlacTag tag;
     int code = tag.LoadFromFile(target, true);
     if (code != TFlacTag::kOk) {
-        *error = QStringLiteral("%1: the tag could not be read (code %2)").arg(target).arg(code);
+        *error = readError(target, code);
         return false;
     }
     tag.DeleteAllCoverArts();
@@ -95,20 +79,21 @@ bool writeFlac(const QString& target, const Record& r, const Picture& pic, QStri
         }
         tag.SetCoverArt(tag.AddMetaDataCoverArt(nullptr, 0), pic.data, info);
     }
-    setNamed(tag, r, kFlacNames);
+    tagfields::writeFields(tag, tagfields::flacKeys(), r);
     code = tag.SaveToFile(target, true);
     if (code != TFlacTag::kOk) {
-        *error = QStringLiteral("%1: the tag could not be saved (code %2)").arg(target).arg(code);
+        *error = saveError(target, code);
         return false;
     }
     return true;
 }
 
-bool writeOgg(const QString& target, const Record& r, const Picture& pic, QString* error) {
+bool writeOgg(const QString& target, const QMap<QString, QString>& r, const TagPicture& pic,
+              QString* error) {
     TOpusTag tag;
     int code = tag.LoadFromFile(target);
     if (code != TOpusTag::kOk) {
-        *error = QStringLiteral("%1: the tag could not be read (code %2)").arg(target).arg(code);
+        *error = readError(target, code);
         return false;
     }
     tag.DeleteAllCoverArts();
@@ -120,94 +105,58 @@ bool writeOgg(const QString& target, const Record& r, const Picture& pic, QStrin
         info.Width = info.Height = info.ColorDepth = info.NoOfColors = 0;
         tag.AddCoverArtFrame(pic.data, info);
     }
-    setNamed(tag, r, kOggNames);
+    tagfields::writeFields(tag, tagfields::oggKeys(), r);
     code = tag.SaveToFile(target);
     if (code != TOpusTag::kOk) {
-        *error = QStringLiteral("%1: the tag could not be saved (code %2)").arg(target).arg(code);
+        *error = saveError(target, code);
         return false;
     }
     return true;
 }
 
-bool writeWma(const QString& target, const Record& r, const Picture& pic, QString* error) {
+// The picture keeps its own MIME type, type and description: without a MIME type other
+// programs do not show it.
+bool writeWma(const QString& target, const QMap<QString, QString>& r, const TagPicture& pic,
+              QString* error) {
     TWMATag tag;
     int code = tag.LoadFromFile(target);
     if (code != TWMATag::kOk) {
-        *error = QStringLiteral("%1: the tag could not be read (code %2)").arg(target).arg(code);
+        *error = readError(target, code);
         return false;
     }
     tag.DeleteAllCoverArts();
     if (!pic.data.isEmpty())
         tag.AddCoverArtFrame(pic.data, pic.mime, pic.type, pic.description);
-    setNamed(tag, r, kWmaNames);
+    tagfields::writeFields(tag, tagfields::wmaKeys(), r);
     code = tag.SaveToFile(target);
     if (code != TWMATag::kOk) {
-        *error = QStringLiteral("%1: the tag could not be saved (code %2)").arg(target).arg(code);
+        *error = saveError(target, code);
         return false;
     }
     return true;
 }
 
-void fromFlac(const QString& in, const QString& out, TagTransferResult* res) {
-    TFlacTag source;
-    const int code = source.LoadFromFile(in, true);
-    if (code != TFlacTag::kOk) {
-        res->loadFailed = true;
-        res->loadCode = code;
-        res->error = transferLoadErrorText(code);
-        return;
-    }
-    readTagFieldSet(in, &res->source, nullptr);
-    const Record r = recordOf(res->source);
-    Picture pic;
-    if (source.CoverArtCount() > 0) {
-        TFlacTagCoverArtInfo info;
-        source.GetCoverArt(0, &pic.data, &info);
-    }
-    const QString to = extOf(out);
-    if (to == QLatin1String("mp3")) {
-        res->written = writeMp3(out, r, pic, &res->error);
-    } else if (to == QLatin1String("wma")) {
-        // The picture goes over without a MIME type or description.
-        res->written = writeWma(out, r, pic, &res->error);
-    } else if (to == QLatin1String("ogg")) {
-        res->written = writeOgg(out, r, pic, &res->error);
-    } else if (to == QLatin1String("flac")) {
-        // Every comment and picture of the source, as they are.
-        const int saved = source.SaveToFile(out, true);
-        res->written = saved == TFlacTag::kOk;
-        if (!res->written)
-            res->error =
-                QStringLiteral("%1: the tag could not be saved (code %2)").arg(out).arg(saved);
-    }
-}
-
-void fromMp3(const QString& in, const QString& out, TagTransferResult* res) {
-    readTagFieldSet(in, &res->source, nullptr);
-    const Record r = recordOf(res->source);
-    TID3v2Tag source;
-    source.ReadFromFile(in);
-    const QString to = extOf(out);
-    if (to == QLatin1String("mp3")) {
-        // The whole tag, frames the panel does not show included.
+// Same-format targets get the source's whole tag, fields the panel does not show included.
+bool copyWholeTag(const QString& from, const QString& in, const QString& out,
+                  TagTransferResult* res) {
+    if (from == QLatin1String("mp3")) {
+        TID3v2Tag source;
+        source.ReadFromFile(in);
         res->written = source.WriteToFile(out) == MP3ERR_None;
         if (!res->written)
             res->error = source.LastError();
-        return;
+        return true;
     }
-    Picture pic;
-    const QList<TID3v2Frame*> pictures = source.GetAllPictureFrames();
-    if (!pictures.isEmpty()) {
-        uint8_t type = 0;
-        pictures.first()->GetPicture(&pic.mime, &type, &pic.description, &pic.data);
-        pic.type = type;
+    if (from == QLatin1String("flac")) {
+        TFlacTag source;
+        const int loaded = source.LoadFromFile(in, true);
+        const int saved = loaded == TFlacTag::kOk ? source.SaveToFile(out, true) : loaded;
+        res->written = saved == TFlacTag::kOk;
+        if (!res->written)
+            res->error = saveError(out, saved);
+        return true;
     }
-    if (to == QLatin1String("ogg") || to == QLatin1String("opus"))
-        res->written = writeOgg(out, r, pic, &res->error);
-    else if (to == QLatin1String("flac"))
-        res->written = writeFlac(out, r, pic, &res->error);
-    else if (to == QLatin1String("wma"))
-        res->written = writeWma(out, r, pic, &res->error);
+    return false;
 }
 
 } // namespace
@@ -215,10 +164,31 @@ void fromMp3(const QString& in, const QString& out, TagTransferResult* res) {
 TagTransferResult transferTags(const QString& inputFile, const QString& outputFile) {
     TagTransferResult res;
     const QString from = extOf(inputFile);
-    if (from == QLatin1String("flac"))
-        fromFlac(inputFile, outputFile, &res);
-    else if (from == QLatin1String("mp3"))
-        fromMp3(inputFile, outputFile, &res);
+    if (from == QLatin1String("flac")) {
+        TFlacTag source;
+        const int code = source.LoadFromFile(inputFile, true);
+        if (code != TFlacTag::kOk) {
+            res.loadFailed = true;
+            res.loadCode = code;
+            res.error = transferLoadErrorText(code);
+            return res;
+        }
+    }
+    if (!readTagFieldSet(inputFile, &res.source, &res.error))
+        return res;
+    const QString to = extOf(outputFile);
+    if (to == from && copyWholeTag(from, inputFile, outputFile, &res))
+        return res;
+    const QMap<QString, QString> record = recordOf(res.source);
+    const TagPicture pic = res.source.pictures.value(0);
+    if (to == QLatin1String("mp3"))
+        res.written = writeMp3(outputFile, record, pic, &res.error);
+    else if (to == QLatin1String("flac"))
+        res.written = writeFlac(outputFile, record, pic, &res.error);
+    else if (to == QLatin1String("ogg") || to == QLatin1String("opus"))
+        res.written = writeOgg(outputFile, record, pic, &res.error);
+    else if (to == QLatin1String("wma"))
+        res.written = writeWma(outputFile, record, pic, &res.error);
     return res;
 }
 

@@ -1,6 +1,7 @@
 // Carries the tags and the first cover of a source file over into a file that an external
 // tool has just made from it (conversion, normalisation, cutting), in the target's format.
-// Sources: MP3 and FLAC. Targets: MP3, FLAC, Ogg, WMA, and Opus from an MP3 source.
+// Sources and targets: MP3, FLAC, Ogg Vorbis, Opus and WMA. ffmpeg's own mapping misses
+// what Ogg keeps on the stream and puts fields under keys of its own; this sets them all.
 #pragma once
 
 #include "tags/TagFields.h"

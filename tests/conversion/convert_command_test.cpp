@@ -54,8 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{".wav", 0, 0,
                  "-y|-i|/in/a b.x|-acodec|pcm_s16le|-ar|44100|-map_metadata|0|/out/\"c\".y"},
         ArgsCase{".WMA", 1, 1,
-                 "-y|-i|/in/a b.x|-c:a|wmav2|-b:a|256k|-ar|44100|-map_metadata|0|/out/\"c\".y"},
+                 "-y|-i|/in/a b.x|-vn|-c:a|wmav2|-b:a|256k|-ar|44100|-map_metadata|0|/out/\"c\".y"},
         ArgsCase{".aiff", 0, 0, ""}));
+
+// Ogg keeps its tags on the audio stream; every target takes them from there.
+TEST(ConvertArgs, OggSourcesMapTheStreamTags) {
+    const ConvertSettings s;
+    for (const char* source : {"/in/a.ogg", "/in/b.OPUS"})
+        for (const QString& target : convertTargets())
+            EXPECT_TRUE(joined(ffmpegArguments(target, source, "/out/c", s))
+                            .contains("|-map_metadata|0:s:a:0|"))
+                << source << " " << target.toStdString();
+    EXPECT_TRUE(joined(ffmpegArguments(".mp3", "/in/a.ogg.flac", "/out/c", s))
+                    .contains("|-map_metadata|0|"));
+}
 
 TEST(ConvertSettingsTest, DefaultsAndSavedValues) {
     testsupport::ScratchHome home;

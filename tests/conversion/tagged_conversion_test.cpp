@@ -1,5 +1,5 @@
-// Conversion with the real tag transfer: the source's fields reach every tagged target
-// format as mutagen reads them.
+// Conversion with the real tag transfer: every tagged source format carries the ten fields and
+// the cover into every tagged target format, as our reader and ffprobe read them.
 #include "base/Paths.h"
 #include "base/Texts.h"
 #include "conversion/FileConverter.h"
@@ -8,26 +8,14 @@
 #include "support/TestSupport.h"
 #include "tags/TagFields.h"
 #include "tags/TagTransfer.h"
+#include "tags/field_fixtures.h"
+#include "tags/tagpanel_fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-const char* const kTitleOf = R"PY(
-import sys, mutagen
-f = mutagen.File(sys.argv[1], easy=True)
-tags = f.tags if f is not None else None
-for key in ('title', 'Title'):
-    if tags is not None and key in tags:
-        print(str(tags[key][0]))
-        break
-)PY";
-
-} // namespace
-
-TEST(TaggedConversion, FieldsReachEveryTaggedFormat) {
+TEST(TaggedConversion, EverySourceCarriesFieldsAndCoverIntoEveryTarget) {
     static int argc = 1;
     static char name[] = "tagged_conversion_test";
     static char* argv[] = {name, nullptr};
@@ -42,25 +30,46 @@ TEST(TaggedConversion, FieldsReachEveryTaggedFormat) {
     ASSERT_TRUE(QDir().mkpath(ConvertDirectory));
     Language = 2;
 
-    const QString source = home.path() + "Grüße & \"quotes\".mp3";
-    ASSERT_TRUE(testsupport::makeTone(source, 1.0, 440, 44100, 2, {"-c:a", "libmp3lame"}));
-    TagWriteRequest req;
-    req.set = {{"title", QString::fromUtf8("Grüße")}, {"artist", "Band"}, {"album", "Disc"}};
-    QString error;
-    ASSERT_TRUE(writeTagFieldSet(source, req, &error)) << error.toStdString();
-
+    const QByteArray cover = tpfix::jpegOf(32, 24);
     FileConverter converter;
     converter.ui.confirm = [](const QString&) { return true; };
     converter.tagTransfer = [](const QString& in, const QString& out) { TagsUebertragen(in, out); };
-    for (const char* ext : {".mp3", ".flac", ".ogg", ".wma"}) {
-        PlaylistModel model;
-        model.append(rowForPath(source, "1"));
-        model.setChecked(0, true);
-        PlaylistRows rows(model);
-        ASSERT_TRUE(converter.f_convert(QString::fromLatin1(ext), rows)) << ext;
-        const QString target =
-            ConvertDirectory + QString::fromUtf8("/Grüße & \"quotes\"") + QLatin1String(ext);
-        ASSERT_TRUE(QFileInfo::exists(target)) << ext;
-        EXPECT_EQ(testsupport::python3(kTitleOf, {target}), QString::fromUtf8("Grüße")) << ext;
+    for (const char* from : {"mp3", "flac", "ogg", "opus", "wma"}) {
+        // A name that needs care on every command line.
+        const QString base = QString::fromUtf8("Grüße & \"quotes\" ") + QLatin1String(from);
+        const QString source = home.path() + base + QLatin1Char('.') + QLatin1String(from);
+        ASSERT_TRUE(tpfix::makeAudio(source));
+        TagWriteRequest req;
+        req.set = fieldfix::allFields();
+        req.cover = TagPicture{QStringLiteral("image/jpeg"), 3, QStringLiteral("front"), cover};
+        QString error;
+        ASSERT_TRUE(writeTagFieldSet(source, req, &error)) << error.toStdString();
+
+        for (const char* to : {".mp3", ".flac", ".ogg", ".wma"}) {
+            SCOPED_TRACE(std::string(from) + " to " + to);
+            PlaylistModel model;
+            model.append(rowForPath(source, "1"));
+            model.setChecked(0, true);
+            PlaylistRows rows(model);
+            ASSERT_TRUE(converter.f_convert(QString::fromLatin1(to), rows));
+            const QString target = ConvertDirectory + QLatin1Char('/') + base + QLatin1String(to);
+            ASSERT_TRUE(QFileInfo::exists(target));
+
+            TagFieldSet got;
+            ASSERT_TRUE(readTagFieldSet(target, &got, &error)) << error.toStdString();
+            const QMap<QString, QString> probe = fieldfix::probeTags(target);
+            for (const auto& f : fieldfix::kFields) {
+                const QString value = QString::fromUtf8(f.value);
+                EXPECT_EQ(got.fields.value(f.key), value) << f.key;
+                // In WMA ffprobe shows the year as "date" only where ffmpeg's own key holds it.
+                if (QLatin1String(to) == QLatin1String(".wma") &&
+                    QLatin1String(f.probe) == QLatin1String("date"))
+                    EXPECT_EQ(probe.value("date", probe.value("wm/year")), value);
+                else
+                    EXPECT_EQ(probe.value(f.probe), value) << f.probe;
+            }
+            ASSERT_FALSE(got.pictures.isEmpty());
+            EXPECT_EQ(got.pictures.first().data, cover);
+        }
     }
 }

@@ -76,7 +76,8 @@ TEST_F(FlacTest, WriteIsReadByMetaflacAndMutagenAndKeepsAudio) {
     const QString tags = metaflac({"--export-tags-to=-"});
     EXPECT_TRUE(tags.contains(QString::fromUtf8("TITLE=Grüße"))) << tags.toStdString();
     EXPECT_TRUE(tags.contains("COMPOSER=Bach"));
-    EXPECT_TRUE(tags.contains("LEAD ARTIST=Band"));
+    EXPECT_TRUE(tags.contains("ALBUMARTIST=Band"));
+    EXPECT_FALSE(tags.contains("LEAD ARTIST"));
     EXPECT_TRUE(tags.contains("TRACKNUMBER=3"));
     EXPECT_EQ(mutagen("import sys,mutagen.flac as m,hashlib;f=m.FLAC(sys.argv[1]);"
                       "p=f.pictures[0];print(p.type,p.mime,len(p.data),f['title'][0])",

@@ -73,7 +73,7 @@ TEST_P(OggTest, WriteIsReadByMutagenAndKeepsAudioAndPages) {
     EXPECT_EQ(python("import sys,mutagen,base64;from mutagen.flac import Picture;"
                      "f=mutagen.File(sys.argv[1]);"
                      "p=Picture(base64.b64decode(f['metadata_block_picture'][0]));"
-                     "print(f['title'][0],f['DESCRIPTION'][0],f['ORIGINALARTIST'][0],p.mime,"
+                     "print(f['title'][0],f['COMMENT'][0],f['ALBUMARTIST'][0],p.mime,"
                      "len(p.data),p.desc)",
                      file_),
               QString::fromUtf8("Grüße desc Orig image/png 150000 front"));
@@ -237,3 +237,48 @@ TEST(OggPrefix, Id3v2BeforeTheStreamIsKept) {
 }
 
 } // namespace
+
+// A chained file of two links that oggenc made with the same serial. Rewriting the first
+// link's header renumbers that link's pages only; the second keeps its numbering from 0.
+TEST(OggChain, LinksSharingASerialKeepTheirOwnNumbering) {
+    if (!testsupport::haveProgram("oggenc"))
+        GTEST_SKIP() << "oggenc is not installed";
+    QTemporaryDir dir;
+    QByteArray chained, secondLink;
+    for (int i = 0; i < 2; ++i) {
+        const QString wav = dir.filePath(QStringLiteral("l%1.wav").arg(i));
+        const QString ogg = dir.filePath(QStringLiteral("l%1.ogg").arg(i));
+        ASSERT_TRUE(testsupport::makeTone(wav, 1.0, 440 + 220 * i));
+        const auto r = run("oggenc", {"-Q", "--serial", "4242", "-o", ogg, wav});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        secondLink = readAll(ogg);
+        chained += secondLink;
+    }
+    const QString file = dir.filePath("chain.ogg");
+    ASSERT_TRUE(testsupport::writeFile(file, chained));
+    const QByteArray pcm = pcmHash(file);
+
+    TagWriteRequest req;
+    req.set = {{"title", QString(20000, QLatin1Char('x'))}}; // more header pages: a rewrite
+    QString err;
+    ASSERT_TRUE(writeTagFieldSet(file, req, &err)) << err.toStdString();
+
+    EXPECT_TRUE(readAll(file).endsWith(secondLink));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    oggpages::Page p;
+    QList<QList<uint32_t>> links;
+    while (oggpages::readPage(f, &p)) {
+        EXPECT_EQ(p.checksum, tagio::le32(p.toBytes().constData() + 22));
+        if (p.flags & oggpages::kFirst)
+            links.append(QList<uint32_t>());
+        ASSERT_FALSE(links.isEmpty());
+        links.last().append(p.sequence);
+    }
+    EXPECT_EQ(f.pos(), f.size());
+    ASSERT_EQ(links.size(), 2);
+    for (const QList<uint32_t>& link : links)
+        for (int i = 0; i < link.size(); ++i)
+            EXPECT_EQ(link[i], uint32_t(i));
+    EXPECT_EQ(pcmHash(file), pcm);
+}

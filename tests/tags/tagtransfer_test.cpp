@@ -1,4 +1,5 @@
 // Tag transfer from MP3 and FLAC sources into every target format, checked with mutagen.
+// Every other source format is covered by the conversion tests.
 #include "tagpanel_fixtures.h"
 #include "tags/TagTransfer.h"
 
@@ -91,16 +92,20 @@ const std::map<QString, QString> kFromMp3 = {{"title", "Song"},      {"album", "
                                              {"comment", "Remark"},  {"copyright", "Label Ltd"}};
 
 const TargetNames kFlacTarget = {"flac",
-                                 {"TITLE", "ALBUM", "ARTIST", "LEAD ARTIST", "COMPOSER", "GENRE",
-                                  "DATE", "TRACKNUMBER", "COMMENT",
-                                  "RECORDING STUDIO OR LOCATION"}};
+                                 {"TITLE", "ALBUM", "ARTIST", "ALBUMARTIST", "COMPOSER", "GENRE",
+                                  "DATE", "TRACKNUMBER", "COMMENT", "COPYRIGHT"}};
 const TargetNames kOggTarget = {"ogg",
-                                {"TITLE", "ALBUM", "ARTIST", "OriginalArtist", "COMPOSER", "GENRE",
-                                 "YEAR", "TRACK", "description", "COPYRIGHT"}};
+                                {"TITLE", "ALBUM", "ARTIST", "ALBUMARTIST", "COMPOSER", "GENRE",
+                                 "DATE", "TRACKNUMBER", "COMMENT", "COPYRIGHT"}};
 const TargetNames kWmaTarget = {"wma",
-                                {"Title", "WM/AlbumTitle", "WM/OriginalArtist", "WM/AlbumArtist",
-                                 "Author", "WM/GENRE", "WM/Year", "WM/TrackNumber", "Description",
-                                 "Copyright"}};
+                                {"Title", "WM/AlbumTitle", "Author", "WM/AlbumArtist",
+                                 "WM/Composer", "WM/Genre", "WM/Year", "WM/TrackNumber",
+                                 "Description", "Copyright"}};
+
+const std::map<QString, QString> kFromFlac = {
+    {"title", "Song"},      {"album", "Record"},    {"artist", "Singer"}, {"albumartist", "Band"},
+    {"composer", "Writer"}, {"genre", "Jazz"},      {"year", "2001"},     {"track", "3"},
+    {"comment", "Remark"},  {"copyright", "Studio"}};
 
 } // namespace
 
@@ -211,36 +216,25 @@ TEST_F(TagTransfer, FlacToFlacCopiesEveryCommentAndPicture) {
     EXPECT_NEAR(probe.out.trimmed().toDouble(), 1.0, 0.05);
 }
 
-TEST_F(TagTransfer, FlacToOggAndWma) {
+// The source's comments are under the keys earlier versions wrote; the targets get the
+// usual ones. The picture keeps its MIME type in WMA, where other programs need it.
+TEST_F(TagTransfer, FlacToOggOpusAndWma) {
     const QString src = taggedFlac(true);
     const QJsonObject srcPic = tpfix::pictures(tpfix::mutagenRead(src)).first().toObject();
-    const std::map<QString, QString> want = {{"title", "Song"},      {"album", "Record"},
-                                             {"artist", "Singer"},   {"albumartist", "Band"},
-                                             {"composer", "Writer"}, {"genre", "Jazz"},
-                                             {"year", "2001"},       {"track", "3"},
-                                             {"comment", "Remark"},  {"copyright", "Studio"}};
-    for (const TargetNames& t : {kOggTarget, kWmaTarget}) {
+    TargetNames opus = kOggTarget;
+    opus.ext = "opus";
+    for (const TargetNames& t : {kOggTarget, opus, kWmaTarget}) {
         SCOPED_TRACE(t.ext);
         const QString out = target(t.ext);
         EXPECT_TRUE(TagsUebertragen(src, out));
         const QJsonObject read = tpfix::mutagenRead(out);
-        expectRecord(read, t, want);
+        expectRecord(read, t, kFromFlac);
         const QJsonArray pics = tpfix::pictures(read);
         ASSERT_EQ(pics.size(), 1);
         EXPECT_EQ(sha(pics.first().toObject()), sha(srcPic));
-        const bool ogg = QLatin1String(t.ext) == QLatin1String("ogg");
-        EXPECT_EQ(pics.first().toObject().value("type").toInt(), ogg ? 3 : 0);
-        EXPECT_EQ(pics.first().toObject().value("mime").toString(),
-                  ogg ? QStringLiteral("image/jpeg") : QString());
+        EXPECT_EQ(pics.first().toObject().value("type").toInt(), 3);
+        EXPECT_EQ(pics.first().toObject().value("mime").toString(), "image/jpeg");
     }
-}
-
-TEST_F(TagTransfer, FlacToOpusLeavesTheTargetAlone) {
-    const QString src = taggedFlac(true);
-    const QString out = target("opus");
-    const QJsonObject before = tpfix::mutagenRead(out);
-    EXPECT_FALSE(TagsUebertragen(src, out));
-    EXPECT_EQ(tpfix::mutagenRead(out), before);
 }
 
 TEST_F(TagTransfer, UnreadableFlacSourceWritesNothingAndSaysWhy) {

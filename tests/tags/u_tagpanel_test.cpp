@@ -132,21 +132,19 @@ protected:
                     {"TYER", "1999"},  {"TRCK", "4"},      {"TCON", "Rock"}, {"COMM", "Note"},
                     {"TCOM", "Comp"},  {"TCOP", "Copy"}};
         else if (ext == "flac")
-            tags = {{"TITLE", "Titel"},      {"ARTIST", "Artist"},
-                    {"Lead Artist", "Band"}, {"ALBUM", "Album"},
-                    {"DATE", "1999"},        {"TRACKNUMBER", "4"},
-                    {"GENRE", "Rock"},       {"COMMENT", "Note"},
-                    {"COMPOSER", "Comp"},    {"Recording Studio or Location", "Copy"}};
+            tags = {{"TITLE", "Titel"},   {"ARTIST", "Artist"}, {"ALBUMARTIST", "Band"},
+                    {"ALBUM", "Album"},   {"DATE", "1999"},     {"TRACKNUMBER", "4"},
+                    {"GENRE", "Rock"},    {"COMMENT", "Note"},  {"COMPOSER", "Comp"},
+                    {"COPYRIGHT", "Copy"}};
         else if (ext == "wma")
-            tags = {{"Title", "Titel"},         {"WM/OriginalArtist", "Artist"},
-                    {"WM/AlbumArtist", "Band"}, {"WM/AlbumTitle", "Album"},
-                    {"WM/Year", "1999"},        {"WM/TrackNumber", "4"},
-                    {"WM/GENRE", "Rock"},       {"Description", "Note"},
-                    {"Author", "Comp"},         {"Copyright", "Copy"}};
+            tags = {{"Title", "Titel"},         {"Author", "Artist"},    {"WM/AlbumArtist", "Band"},
+                    {"WM/AlbumTitle", "Album"}, {"WM/Year", "1999"},     {"WM/TrackNumber", "4"},
+                    {"WM/Genre", "Rock"},       {"Description", "Note"}, {"WM/Composer", "Comp"},
+                    {"Copyright", "Copy"}};
         else
-            tags = {{"TITLE", "Titel"},   {"ARTIST", "Artist"},    {"OriginalArtist", "Band"},
-                    {"ALBUM", "Album"},   {"YEAR", "1999"},        {"TRACK", "4"},
-                    {"GENRE", "Rock"},    {"description", "Note"}, {"COMPOSER", "Comp"},
+            tags = {{"TITLE", "Titel"},   {"ARTIST", "Artist"}, {"ALBUMARTIST", "Band"},
+                    {"ALBUM", "Album"},   {"DATE", "1999"},     {"TRACKNUMBER", "4"},
+                    {"GENRE", "Rock"},    {"COMMENT", "Note"},  {"COMPOSER", "Comp"},
                     {"COPYRIGHT", "Copy"}};
         EXPECT_TRUE(tpfix::mutagenWrite(p, QJsonObject{{"tags", tags}}));
         return p;
@@ -249,7 +247,7 @@ TEST_F(TagPanelWindow, SavingWritesTheFieldsAndThePlaceholderCover) {
     };
     const Case cases[] = {{"s.mp3", "tit2", "comm::eng", "tcon"},
                           {"s.flac", "title", "comment", "genre"},
-                          {"s.ogg", "title", "description", "genre"},
+                          {"s.ogg", "title", "comment", "genre"},
                           {"s.wma", "title", "description", "wm/genre"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +265,7 @@ TEST_F(TagPanelWindow, SavingWritesTheFieldsAndThePlaceholderCover) {
         EXPECT_EQ(tpfix::tagText(read, c.genreKey), ogg ? "Rock" : "Blues");
         EXPECT_EQ(tpfix::tagText(read, "tpe1").isEmpty() &&
                       tpfix::tagText(read, "artist").isEmpty() &&
-                      tpfix::tagText(read, "wm/originalartist").isEmpty(),
+                      tpfix::tagText(read, "author").isEmpty(),
                   false);
         // The file had no cover: the placeholder went in as a JPEG and onto the clipboard.
         const QJsonArray pics = tpfix::pictures(read);

@@ -1,5 +1,6 @@
 // WMA attributes through our own ASF header code, against mutagen, ffprobe and ffmpeg's
 // wmav2 files.
+#include "field_fixtures.h"
 #include "support/TestSupport.h"
 #include "tags/AsfTags.h"
 #include "tags/TagFields.h"
@@ -65,7 +66,7 @@ TEST_F(WmaTest, WriteIsReadByMutagenAndFfprobeAndKeepsAudio) {
                "def z(b,o):\n i=o\n while b[i:i+2]!=b'\\0\\0': i+=2\n"
                " return b[o:i].decode('utf-16-le'),i+2\n"
                "mime,o=z(v,5)\ndesc,o=z(v,o)\nn=int.from_bytes(v[1:5],'little')\n"
-               "print(f['Title'][0],f['WM/OriginalArtist'][0],f['WM/AlbumTitle'][0],"
+               "print(f['Title'][0],f['Author'][0],f['WM/AlbumTitle'][0],"
                "f['Description'][0],v[0],mime,n,len(v)-o,desc)",
                file_),
         QString::fromUtf8("Grüße Orig Alb Desc 3 image/jpeg 20000 20000 front"));
@@ -133,10 +134,97 @@ TEST_F(WmaTest, ReadsWhatMutagenWroteAndKeepsUntouchedAttributes) {
     ASSERT_EQ(tag.SaveToFile(file_), 0);
     TWMATag again;
     ASSERT_EQ(again.LoadFromFile(file_), 0);
-    // The content description's title is gone; the extended "title" ffmpeg also wrote stays.
     for (const TWMATagFrame& f : again.Frames)
-        EXPECT_NE(f.Name, "Title");
+        EXPECT_NE(f.Name.toLower(), "title");
     EXPECT_EQ(again.ReadFrameByNameAsText("wm/year"), "2020");
+}
+
+// ffmpeg writes title and artist into the content description and again as attributes; an
+// edit changes every copy, clearing removes them all, and other attributes stay as they were.
+TEST_F(WmaTest, EditOfAnFfmpegFileLeavesNoStaleCopy) {
+    const QString file = dir_.filePath("dup.wma");
+    ASSERT_TRUE(testsupport::makeTone(file, 1.0, 440, 44100, 2,
+                                      {"-c:a", "wmav2", "-metadata", "title=Old T", "-metadata",
+                                       "artist=Old A", "-metadata", "album=Kept"}));
+    const QJsonObject before = fieldfix::mutagenKeys(file);
+    ASSERT_EQ(before.value("Author").toArray().size(), 2); // the fixture has the duplicates
+    TagWriteRequest req;
+    req.set = {{"title", "New T"}, {"artist", "New A"}};
+    QString err;
+    ASSERT_TRUE(writeTagFieldSet(file, req, &err)) << err.toStdString();
+
+    const QJsonObject after = fieldfix::mutagenKeys(file);
+    int titles = 0;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        for (const QJsonValue& v : it.value().toArray()) {
+            EXPECT_NE(v.toString(), "Old T") << it.key().toStdString();
+            EXPECT_NE(v.toString(), "Old A") << it.key().toStdString();
+        }
+        if (it.key().toLower() == "title") {
+            ++titles;
+            for (const QJsonValue& v : it.value().toArray())
+                EXPECT_EQ(v.toString(), "New T");
+        }
+    }
+    EXPECT_GE(titles, 1);
+    EXPECT_EQ(after.value("Author").toArray(), (QJsonArray{"New A", "New A"}));
+    for (const char* kept : {"WM/AlbumTitle", "WM/EncodingSettings"})
+        EXPECT_EQ(after.value(QLatin1String(kept)), before.value(QLatin1String(kept))) << kept;
+    QMap<QString, QString> probe = fieldfix::probeTags(file);
+    EXPECT_EQ(probe.value("title"), "New T");
+    EXPECT_EQ(probe.value("artist"), "New A");
+    EXPECT_EQ(probe.value("album"), "Kept");
+
+    req.set = {{"title", QString()}};
+    ASSERT_TRUE(writeTagFieldSet(file, req, &err)) << err.toStdString();
+    for (const QString& key : fieldfix::mutagenKeys(file).keys())
+        EXPECT_NE(key.toLower(), "title");
+    probe = fieldfix::probeTags(file);
+    EXPECT_FALSE(probe.contains("title"));
+    EXPECT_EQ(probe.value("artist"), "New A");
+}
+
+// The content description and the extended content description give each text 16 bits of
+// length; a longer title goes to the metadata library instead of spilling into the artist.
+TEST_F(WmaTest, TextBeyond16BitLengthsMovesToTheMetadataLibrary) {
+    const QString file = dir_.filePath("long.wma");
+    ASSERT_TRUE(testsupport::makeTone(
+        file, 1.0, 440, 44100, 2,
+        {"-c:a", "wmav2", "-metadata", "title=Short", "-metadata", "artist=Art"}));
+    const QByteArray pcm = pcmHash(file);
+    const QString title = QStringLiteral("abcdefgh").repeated(4096); // 32,768 characters
+    TagWriteRequest req;
+    req.set = {{"title", title}, {"album", "Alb"}};
+    QString err;
+    ASSERT_TRUE(writeTagFieldSet(file, req, &err)) << err.toStdString();
+    EXPECT_EQ(pcmHash(file), pcm);
+
+    TagFieldSet s;
+    ASSERT_TRUE(readTagFieldSet(file, &s, &err)) << err.toStdString();
+    EXPECT_EQ(s.fields.value("title"), title);
+    EXPECT_EQ(s.fields.value("artist"), "Art");
+    EXPECT_EQ(s.fields.value("album"), "Alb");
+    const QJsonObject keys = fieldfix::mutagenKeys(file);
+    EXPECT_EQ(keys.value("Title").toArray(), QJsonArray{title});
+    EXPECT_EQ(keys.value("Author").toArray(), (QJsonArray{"Art", "Art"}));
+    const QMap<QString, QString> probe = fieldfix::probeTags(file);
+    EXPECT_EQ(probe.value("artist"), "Art");
+    EXPECT_EQ(probe.value("album"), "Alb");
+
+    // A short title again replaces the long one for every reader.
+    req.set = {{"title", "Short again"}};
+    ASSERT_TRUE(writeTagFieldSet(file, req, &err)) << err.toStdString();
+    EXPECT_EQ(fieldfix::probeTags(file).value("title"), "Short again");
+    EXPECT_EQ(fieldfix::mutagenKeys(file).value("Title").toArray(), QJsonArray{"Short again"});
+}
+
+TEST_F(WmaTest, NameNoObjectCanHoldIsRefused) {
+    const QByteArray before = sha(file_);
+    TWMATag tag;
+    ASSERT_EQ(tag.LoadFromFile(file_), 0);
+    tag.SetTextFrameText(QString(40000, QLatin1Char('n')), "v");
+    EXPECT_EQ(tag.SaveToFile(file_), TWMATag::kTooLong);
+    EXPECT_EQ(sha(file_), before);
 }
 
 TEST_F(WmaTest, WritingABAReturnsToTheFirstFile) {
