@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,8 +176,12 @@ TEST(MainWindow, CloseGoesToTheTrayWithARowSelectedAndExitAlwaysEnds) {
     f.playlist()->append(rowForPath(home.path() + "a.mp3", "1"));
     f.playlist()->append(rowForPath(home.path() + "b.mp3", "2"));
     f.playlist()->setSelected(1);
-    EXPECT_FALSE(f.close()); // refused: the window hides in the tray
-    EXPECT_TRUE(f.isHidden());
+    EXPECT_FALSE(f.close()); // refused: the window goes to the tray
+    // Without a tray (as offscreen) it is minimised, so it can still be brought back.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        EXPECT_TRUE(f.isHidden());
+    else
+        EXPECT_TRUE(f.isVisible() && f.isMinimized());
     EXPECT_EQ(iniInt(SettingsKeys::kSettings, "itemindex", -1), 1);
     f.TrayIcon1Click();
     EXPECT_TRUE(f.isVisible());
