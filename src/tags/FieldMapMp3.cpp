@@ -26,6 +26,29 @@ QMap<QString, QString> panelFields(const TID3v2Tag& tag) {
     return f;
 }
 
+void setPanelField(TID3v2Tag& tag, const QString& key, const QString& value) {
+    if (key == QLatin1String("title"))
+        tag.SetTitle(value);
+    else if (key == QLatin1String("artist"))
+        tag.SetArtist(value);
+    else if (key == QLatin1String("album"))
+        tag.SetAlbum(value);
+    else if (key == QLatin1String("comment"))
+        tag.SetStandardComment(value);
+    else if (key == QLatin1String("genre"))
+        tag.SetGenre(value);
+    else if (key == QLatin1String("track"))
+        tag.SetTrack(value);
+    else if (key == QLatin1String("year"))
+        tag.SetYear(value);
+    else if (key == QLatin1String("composer"))
+        tag.SetComposer(value);
+    else if (key == QLatin1String("copyright"))
+        tag.SetCopyright(value);
+    else if (key == QLatin1String("albumartist"))
+        tag.SetText(IDv2_BANDACCOMPANIMENT, value);
+}
+
 // The new picture takes the place of the first picture frame, so that it is the one shown;
 // other pictures of the same type go, the rest stay.
 void placeCover(TID3v2Tag& tag, const TagPicture& cover) {
@@ -86,21 +109,18 @@ bool writeMp3(const QString& path, const TagWriteRequest& req, QString* error) {
             *error = tag.LastError();
         return false;
     }
-    // The panel writes back every field it shows, changed or not.
-    QMap<QString, QString> f = panelFields(tag);
-    for (auto it = req.set.begin(); it != req.set.end(); ++it)
-        if (f.contains(it.key()))
-            f[it.key()] = it.value();
-    tag.SetTitle(f.value(QStringLiteral("title")));
-    tag.SetArtist(f.value(QStringLiteral("artist")));
-    tag.SetAlbum(f.value(QStringLiteral("album")));
-    tag.SetStandardComment(f.value(QStringLiteral("comment")));
-    tag.SetGenre(f.value(QStringLiteral("genre")));
-    tag.SetTrack(f.value(QStringLiteral("track")));
-    tag.SetYear(f.value(QStringLiteral("year")));
-    tag.SetComposer(f.value(QStringLiteral("composer")));
-    tag.SetCopyright(f.value(QStringLiteral("copyright")));
-    tag.SetText(IDv2_BANDACCOMPANIMENT, f.value(QStringLiteral("albumartist")));
+    // Only fields whose text differs from what the panel shows are set, so that every other
+    // frame (a full date, a numeric genre, a comment's language) stays byte for byte.
+    // New frames are appended in the panel's order.
+    static const char* const kWriteOrder[] = {"title",     "artist",     "album", "comment",
+                                              "genre",     "track",      "year",  "composer",
+                                              "copyright", "albumartist"};
+    const QMap<QString, QString> shown = panelFields(tag);
+    for (const char* k : kWriteOrder) {
+        const QString key = QLatin1String(k);
+        if (req.set.contains(key) && req.set.value(key) != shown.value(key))
+            setPanelField(tag, key, req.set.value(key));
+    }
     if (req.removeCover)
         for (TID3v2Frame* p : tag.GetAllPictureFrames())
             tag.DeleteFrame(p);
