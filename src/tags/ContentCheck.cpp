@@ -49,9 +49,11 @@ bool isAsf(const QByteArray& head) {
 namespace tagcontent {
 
 bool isForeign(const QString& path, QString* error) {
-    const QString ext = QFileInfo(path).suffix().toLower();
+    const QFileInfo info(path);
+    const QString ext = info.suffix().toLower();
+    // Only regular files are looked into; opening a FIFO would wait for a writer.
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
         return false;
     // FLAC and Ogg files may carry an ID3v2 tag in front, as MP3 files do.
     const qint64 start = TOGGStream::GetID3v2Size(f);

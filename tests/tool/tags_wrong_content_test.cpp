@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +55,20 @@ TEST(ToolTagsWrongContent, TextFilesUnderAudioNamesAreRefused) {
         EXPECT_TRUE(error.contains(p)) << name << ": " << error.toStdString();
         EXPECT_EQ(coverart::removeCover(p, &error), coverart::RemoveResult::Failed) << name;
         EXPECT_EQ(testsupport::fileSha256(p), sha) << name;
+    }
+}
+
+TEST(ToolTagsWrongContent, AFifoUnderAnAudioNameIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    for (const char* name : {"pipe.mp3", "pipe.flac"}) {
+        const QString p = dir.filePath(QLatin1String(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+        // Nobody writes into the FIFO: a reader that opened it would wait for ever.
+        const auto r = testsupport::run(testsupport::toolPath(),
+                                        {QStringLiteral("tags"), QStringLiteral("write"), p,
+                                         QStringLiteral("--set"), QStringLiteral("title=x")},
+                                        20000);
+        EXPECT_EQ(r.exitCode, 1) << name << ": " << r.err.constData();
     }
 }
 
