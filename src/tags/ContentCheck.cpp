@@ -51,24 +51,29 @@ namespace tagcontent {
 bool isForeign(const QString& path, QString* error) {
     const QFileInfo info(path);
     const QString ext = info.suffix().toLower();
-    // Only regular files are looked into; opening a FIFO would wait for a writer.
-    QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+    static const QStringList handled = {QStringLiteral("mp3"), QStringLiteral("flac"),
+                                        QStringLiteral("ogg"), QStringLiteral("opus"),
+                                        QStringLiteral("wma")};
+    if (!info.exists() || !handled.contains(ext))
         return false;
-    // FLAC and Ogg files may carry an ID3v2 tag in front, as MP3 files do.
-    const qint64 start = TOGGStream::GetID3v2Size(f);
-    if (!f.seek(start))
-        return false;
-    const QByteArray head = f.read(512);
-    bool matches = true;
-    if (ext == QLatin1String("mp3"))
-        matches = isMpeg(f, start);
-    else if (ext == QLatin1String("flac"))
-        matches = isFlac(head);
-    else if (ext == QLatin1String("ogg") || ext == QLatin1String("opus"))
-        matches = isOgg(head);
-    else if (ext == QLatin1String("wma"))
-        matches = isAsf(head);
+    // A FIFO or device is no audio file, and opening a FIFO would wait for a writer.
+    bool matches = false;
+    if (info.isFile()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        // FLAC and Ogg files may carry an ID3v2 tag in front, as MP3 files do.
+        const qint64 start = TOGGStream::GetID3v2Size(f);
+        const QByteArray head = f.seek(start) ? f.read(512) : QByteArray();
+        if (ext == QLatin1String("mp3"))
+            matches = isMpeg(f, start);
+        else if (ext == QLatin1String("flac"))
+            matches = isFlac(head);
+        else if (ext == QLatin1String("wma"))
+            matches = isAsf(head);
+        else
+            matches = isOgg(head);
+    }
     if (!matches && error)
         *error = tx(700).arg(path, ext.toUpper());
     return !matches;

@@ -6,9 +6,9 @@
 
 namespace tagcontent {
 
-// True, with a message naming the file, when the file can be read and its content is not
-// the format of its extension (mp3, flac, ogg, opus, wma). A file that cannot be opened is
-// left to the writer, which reports why.
+// True, with a message naming the file, when a file named .mp3, .flac, .ogg, .opus or .wma
+// is not a regular file or its content is not that format. A missing file, or one that
+// cannot be opened, is left to the writer, which reports why.
 bool isForeign(const QString& path, QString* error);
 
 } // namespace tagcontent

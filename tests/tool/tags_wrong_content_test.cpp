@@ -60,7 +60,7 @@ TEST(ToolTagsWrongContent, TextFilesUnderAudioNamesAreRefused) {
 
 TEST(ToolTagsWrongContent, AFifoUnderAnAudioNameIsRefusedAtOnce) {
     QTemporaryDir dir;
-    for (const char* name : {"pipe.mp3", "pipe.flac"}) {
+    for (const char* name : {"pipe.mp3", "pipe.flac", "pipe.ogg", "pipe.wma"}) {
         const QString p = dir.filePath(QLatin1String(name));
         ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
         // Nobody writes into the FIFO: a reader that opened it would wait for ever.
@@ -69,6 +69,7 @@ TEST(ToolTagsWrongContent, AFifoUnderAnAudioNameIsRefusedAtOnce) {
                                          QStringLiteral("--set"), QStringLiteral("title=x")},
                                         20000);
         EXPECT_EQ(r.exitCode, 1) << name << ": " << r.err.constData();
+        EXPECT_TRUE(r.err.contains(QFile::encodeName(p))) << name << ": " << r.err.constData();
     }
 }
 
