@@ -7,6 +7,8 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools libgl1-mesa-dev
+  # Qt's own German texts for its dialogs and buttons
+  qt6-translations-l10n
   # audio layer
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsoundtouch-dev libfluidsynth-dev timgm6mb-soundfont libpulse-dev pulseaudio libfftw3-dev

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QTimer>
 #include <memory>
 #include <unistd.h>
 
@@ -84,12 +85,15 @@ void SingleInstance::onNewConnection() {
             }
             if (quint32(buf.size()) < 4 + len)
                 return;
-            const QString path = QString::fromUtf8(buf.mid(4, len)).trimmed();
+            // Names are taken exactly as sent: a file may really begin or end with a blank.
+            const QString path = QString::fromUtf8(buf.mid(4, len));
             buf.clear();
-            if (!path.isEmpty())
-                emit fileHandedOver(path);
+            // Acknowledged before the hand-over runs, so the second start never waits on a
+            // message box that the hand-over may show.
             sock->write(kAck);
             sock->flush();
+            if (!path.isEmpty())
+                QTimer::singleShot(0, this, [this, path] { emit fileHandedOver(path); });
         });
     }
 }

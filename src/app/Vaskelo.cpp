@@ -4,8 +4,46 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+// A session that logs out, or a user's kill, ends the program as the Exit command does, so
+// positions, the list and the settings backup are kept.
+void exitOrderlyOnTerminate(TForm1& form) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, notifier] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
+        notifier->setEnabled(false);
+        form.ac_beenden();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer clock;
@@ -17,12 +55,14 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (!instance.claim()) {
         const QStringList args = app.arguments();
+        // Resolved here: the running instance has another working folder.
         if (args.size() > 1)
-            instance.handOver(args.at(1));
+            instance.handOver(QFileInfo(args.at(1)).absoluteFilePath());
         return 0;
     }
 
     TForm1 form;
+    exitOrderlyOnTerminate(form);
     QObject::connect(&instance, &SingleInstance::fileHandedOver, &form, &TForm1::WndParams);
     // For the start-up benchmark: report the time to the first painted window and end.
     if (qEnvironmentVariableIsSet("VASKELO_EXIT_AFTER_FIRST_PAINT")) {

@@ -8,6 +8,7 @@
 #include "base/FileOps.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
+#include "base/QtTranslations.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "base/Version.h"
@@ -66,11 +67,13 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate(const QString& appDir) {
-    paramFile.clear();
     painted = false;
 
     // Folders and the settings file come first: everything below reads settings.
-    setupDirectories(appDir);
+    // The copies taken at the last orderly shut-down replace the settings file and the
+    // position database before anything reads the one or opens the other; replacing an open
+    // database would send every later write into a deleted file.
+    setupDirectories(appDir, true);
     playAfterFileSelect_ =
         iniInt(SettingsKeys::kSettings, SettingsKeys::kPlayAfterFileSelect, 1) == 1;
 
@@ -116,10 +119,11 @@ void TForm1::FormCreate(const QString& appDir) {
     ListView->loadColumnWidths();
 
     Language = iniInt(SettingsKeys::kSettings, SettingsKeys::kLanguage, 1);
+    useQtTranslations(Language);
     German_->setChecked(effectiveLanguage(Language) == 1);
     English_->setChecked(effectiveLanguage(Language) == 2);
 
-    statusPanels_[4]->setText(QStringLiteral("keine Playliste vorhanden"));
+    statusPanels_[4]->setText(textFor(1, Tx::NoPlaylist));
     readPlaybackOptions();
 
     LoadFormSize();
@@ -210,11 +214,6 @@ void TForm1::applyAlwaysOnTop(bool on) {
 
 void TForm1::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    if (!firstShowDone_) {
-        firstShowDone_ = true;
-        // The copies taken at the last orderly shut-down replace the program-folder files.
-        loadEinstellungen();
-    }
     SetLanguages();
 }
 
@@ -264,9 +263,8 @@ void TForm1::ac_StartExecute() {
     const QStringList args = QApplication::arguments();
     pcount = int(args.size()) - 1;
     store_->loadAtStart();
-    int n = model_->count() > 0 ? model_->count() : -1;
 
-    if (pcount < 1 && paramFile.isEmpty()) {
+    if (pcount < 1) {
         if (!store_->currentPlaylist().isEmpty() && model_->count() > 0)
             selectAndCentre(0);
         cb_Vordergrund->setChecked(
@@ -274,19 +272,25 @@ void TForm1::ac_StartExecute() {
         finishStart();
         return;
     }
+    openParameterFile(QFileInfo(args.value(1)).absoluteFilePath());
+}
 
-    QString file = paramFile.isEmpty() ? args.value(1) : paramFile;
-    paramFile.clear();
-    file.remove(QLatin1Char('"'));
+void TForm1::openParameterFile(const QString& file) {
     const QFileInfo fi(file);
     const QString ext = QLatin1Char('.') + fi.suffix().toLower();
+    if (!fi.isFile()) {
+        // A file that is not there never becomes a dead row.
+        if (dattyp().contains(ext, Qt::CaseInsensitive) || ext == QLatin1String(".vsk"))
+            showMyMessageBox(missingFileMessage() + QLatin1Char('\n') + file);
+        finishStart();
+        return;
+    }
     if (dattyp().contains(ext, Qt::CaseInsensitive)) {
         const QString folder = withTrailingSlash(fi.absolutePath());
         const QString name = fi.fileName();
-        i_index = n > 0 ? model_->f_inListBox(folder + name) : -1;
+        i_index = model_->f_inListBox(folder + name);
         if (i_index < 0) {
-            n = n + 1;
-            model_->append(rowForPath(folder + name, QString::number(n > 0 ? n : 1)));
+            model_->append(rowForPath(folder + name, QString::number(model_->count() + 1)));
             i_index = model_->count() - 1;
         }
         selectAndCentre(i_index);
@@ -295,7 +299,6 @@ void TForm1::ac_StartExecute() {
     } else if (ext == QLatin1String(".vsk")) {
         store_->loadCommand(fi.absoluteFilePath());
         hideBusyWindow();
-        paramFile.clear();
         return;
     }
     finishStart();
@@ -307,15 +310,16 @@ void TForm1::finishStart() {
 }
 
 void TForm1::WndParams(const QString& path) {
-    if (path.trimmed().isEmpty())
+    if (path.isEmpty())
         return;
-    paramFile = path.trimmed();
     showNormal();
     StandardgroesseClick();
     TrayIcon1->hide();
     raise();
     activateWindow();
-    ac_StartExecute();
+    // A hand-over only adds (or selects) the file and plays it; the rest of the running
+    // state (the list, the volume, the options) stays as it is.
+    openParameterFile(path);
 }
 
 // ---- busy window ----
@@ -363,7 +367,9 @@ void TForm1::closeEvent(QCloseEvent* e) {
     setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, row);
     e->ignore();
     showMinimized();
-    hide();
+    // Without a system tray a hidden window could never be brought back.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
 }
 
 void TForm1::resizeEvent(QResizeEvent* e) {

@@ -47,6 +47,8 @@ public:
     // The busy window of long list operations; created on demand, freed at the next paint.
     Tstartform* busyWindow(const QString& caption);
     void hideBusyWindow();
+    // The busy window when it exists, without changing its caption.
+    Tstartform* openBusyWindow() const { return startform_; }
 
     TPlaylistView* listView() const { return ListView; }
     PlaylistModel* playlist() const { return model_; }
@@ -59,6 +61,8 @@ public slots:
     // A file handed over by a second start.
     void WndParams(const QString& path);
     void ac_StartExecute();
+    // Adds (or selects) a title given from outside and plays it, or loads a playlist.
+    void openParameterFile(const QString& file);
     void ac_beenden();
     void StandardgroesseClick();
     void TrayIcon1Click();
@@ -102,6 +106,8 @@ private:
     void wirePlaylistCommands();
     void updateListMenu();
     void ac_AudiodateiLadenExecute();
+    // The file dialog that adds the chosen titles (and plays when the option says so).
+    void openDialogAction(const QString& title, const QString& start, bool remember);
     void ac_PlaylisteLadenExecute();
     void ac_PlaylisteSpeichernExecute();
     void moveTickedRows();
@@ -135,12 +141,10 @@ private:
 
     // State of the life cycle.
     bool painted = false;
-    bool firstShowDone_ = false;
     bool BeendenClicked = false;
     bool destroyed_ = false;
     bool playAfterFileSelect_ = true;
     int pcount = 0;
-    QString paramFile;
     int i_index = -1;
     int pnlInfoWidth = 320;
 

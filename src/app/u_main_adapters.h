@@ -32,7 +32,8 @@ public:
             b->Gauge1->setRange(0, maximum);
     }
     void busyValue(int value) override {
-        if (Tstartform* b = form_->busyWindow(QString()))
+        // The count moves; the caption stays.
+        if (Tstartform* b = form_->openBusyWindow())
             b->Gauge1->setValue(value);
     }
     void busyEnd() override { form_->hideBusyWindow(); }

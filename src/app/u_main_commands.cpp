@@ -41,18 +41,17 @@ void TForm1::wireFrameCommands() {
     });
     connect(entry(this, "Hilfe3"), &QAction::triggered, this, [this] {
         // The text holds the path with Windows separators; the manuals live under help/.
-        const QString rel = tx(256).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString rel = tx(Tx::HelpFilePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString file = AppPath + rel;
         if (!QFileInfo(file).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-            QMessageBox::information(this, QString(), tx(255));
+            QMessageBox::information(this, QString(), tx(Tx::NoHelpFile));
     });
     const QString about =
         QStringLiteral("Vaskelo %1\n\n%2")
-            .arg(GetCurrentVersion(false, true, true, true, true),
-                 Language == 2 ? QStringLiteral("Audio workstation for one user.")
-                               : QStringLiteral("Audio-Arbeitsplatz für einen Benutzer."));
-    connect(entry(this, "berVaskelo1"), &QAction::triggered, this,
-            [this, about] { QMessageBox::about(this, tx(131).remove(QLatin1Char('&')), about); });
+            .arg(GetCurrentVersion(false, true, true, true, true), tx(Tx::AboutText));
+    connect(entry(this, "berVaskelo1"), &QAction::triggered, this, [this, about] {
+        QMessageBox::about(this, tx(Tx::AboutEntry).remove(QLatin1Char('&')), about);
+    });
     connect(entry(this, "Copyrights1"), &QAction::triggered, this, [this] {
         QMessageBox::information(
             this, QStringLiteral("Copyrights"),

@@ -1,6 +1,7 @@
 // The main window's regions: information panel, splitter, playlist, spectrum, controls,
 // position bar, bottom bar and status bar, with the controls' designed names and captions.
 #include "app/u_main.h"
+#include "base/Texts.h"
 #include "playlist/u_PlaylistView.h"
 
 #include <QCheckBox>
@@ -247,5 +248,5 @@ void TForm1::buildStatusBar() {
             statusPanels_[i]->setMinimumWidth(widths[i]);
         bar->addWidget(statusPanels_[i], i == 4 ? 1 : 0);
     }
-    statusPanels_[4]->setText(QStringLiteral("keine Playliste vorhanden"));
+    statusPanels_[4]->setText(textFor(1, Tx::NoPlaylist));
 }

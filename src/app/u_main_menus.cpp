@@ -2,6 +2,7 @@
 // switch that relabels all of them from the text table.
 #include "app/u_main.h"
 #include "base/IniFile.h"
+#include "base/QtTranslations.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "playlist/u_PlaylistView.h"
@@ -16,98 +17,98 @@
 
 namespace {
 
-// Object name of a control or menu entry and the number of its text.
+// Object name of a control or menu entry and its text.
 struct TextSlot {
     const char* name;
-    int n;
+    Tx text;
 };
 
 // In the order the texts are applied: tag panel, menus and controls.
 constexpr TextSlot kMainTexts[] = {
-    {"Label1", 47},
-    {"Label2", 48},
-    {"Label3", 49},
-    {"Label4", 50},
-    {"Label5", 51},
-    {"Label7", 53},
-    {"Label8", 54},
-    {"Label9", 55},
-    {"Label10", 56},
-    {"Label11", 58},
-    {"btn_save", 60},
-    {"Bildhinzufuegen", 62},
-    {"Bildentfernen1", 63},
-    {"BildinZwischenablagekopieren1", 64},
-    {"BildausZwischenablageeinfgen1", 65},
-    {"lbl_Titelsuche", 84},
-    {"lbl_Lautstärke", 85},
-    {"lbl_callEqualizer", 89},
-    {"cb_Vordergrund", 91},
-    {"btn_close", 93},
-    {"Zeileentfernen1", 94},
-    {"verschieben2", 95},
-    {"alleauswählen", 96},
-    {"alleabwählen", 97},
-    {"Playlistespeichern1", 99},
-    {"Playlisteladen1", 100},
-    {"Listeleeren2", 101},
-    {"Wiedergabe1", 105},
-    {"Audiodateiladen1", 107},
-    {"Playlisteladen2", 109},
-    {"Playlistespeichern2", 110},
-    {"Beenden1", 112},
-    {"Einstellungen1", 114},
-    {"Skinauswhlen1", 115},
-    {"AudioCD_konvertieren", 117},
-    {"wavmp3konvertieren1", 122},
-    {"Hilfe2", 129},
-    {"Hilfe3", 130},
-    {"berVaskelo1", 131},
-    {"selektierteTitelaufSpeichermediumspeichern1", 151},
-    {"zumVerzeichniswechseln1", 152},
-    {"WiedergabeOptionen1", 153},
-    {"nachListe1", 154},
-    {"Zufaellig1", 155},
-    {"nuraktuelleZeile1", 156},
-    {"wiederholen1", 157},
-    {"Aussteuerungzeigen", 158},
-    {"SchnittSpektrum1", 159},
-    {"zumAufnahmeverzeichniswechseln", 160},
-    {"Playlistedrucken1", 161},
-    {"zumKovertierungsVerzeichniswechseln1", 162},
-    {"copyTitletext", 185},
-    {"copyDirectorytexttomemory", 186},
-    {"MusikSuchverzeichnisffnen1", 187},
-    {"Konvertierungsverzeichnisffnen1", 188},
-    {"Aufnahmeverzeichnisffnen1", 189},
-    {"mergeMp3", 194},
-    {"Ansicht1", 196},
-    {"Standardgroesse", 197},
-    {"Titeländern", 201},
-    {"TitelLöschen", 202},
-    {"NummerierungimTitelentfernen1", 203},
-    {"AmazonCoversuchen1", 204},
-    {"kopieren1", 205},
-    {"zumFavoritenOrdnerwechseln2", 206},
-    {"einfuegen", 208},
-    {"Listerwiederherstellen1", 209},
-    {"Playlistedrucken2", 210},
-    {"Effekte1", 212},
-    {"SchneidModul1", 213},
-    {"btn_save", 214},
-    {"normalize_audiofile", 245},
-    {"nachUpdatessuchen1", 252},
+    {"Label1", Tx::TitleLabel},
+    {"Label2", Tx::ArtistLabel},
+    {"Label3", Tx::AlbumArtistLabel},
+    {"Label4", Tx::AlbumLabel},
+    {"Label5", Tx::YearLabel},
+    {"Label7", Tx::GenreLabel},
+    {"Label8", Tx::CommentLabel},
+    {"Label9", Tx::DurationLabel},
+    {"Label10", Tx::BitrateLabel},
+    {"Label11", Tx::ComposerLabel},
+    {"btn_save", Tx::SaveTags},
+    {"Bildhinzufuegen", Tx::AddPicture},
+    {"Bildentfernen1", Tx::RemovePicture},
+    {"BildinZwischenablagekopieren1", Tx::CopyPicture},
+    {"BildausZwischenablageeinfgen1", Tx::PastePicture},
+    {"lbl_Titelsuche", Tx::TitleSearch},
+    {"lbl_Lautstärke", Tx::Volume},
+    {"lbl_callEqualizer", Tx::EqualizerButton},
+    {"cb_Vordergrund", Tx::AlwaysOnTop},
+    {"btn_close", Tx::ExitButton},
+    {"Zeileentfernen1", Tx::RemoveRows},
+    {"verschieben2", Tx::MoveRows},
+    {"alleauswählen", Tx::SelectAll},
+    {"alleabwählen", Tx::DeselectAll},
+    {"Playlistespeichern1", Tx::SavePlaylistInList},
+    {"Playlisteladen1", Tx::LoadPlaylistInList},
+    {"Listeleeren2", Tx::ClearList},
+    {"Wiedergabe1", Tx::FileMenu},
+    {"Audiodateiladen1", Tx::LoadAudioFile},
+    {"Playlisteladen2", Tx::LoadPlaylistInMenu},
+    {"Playlistespeichern2", Tx::SavePlaylistInMenu},
+    {"Beenden1", Tx::ExitInMenu},
+    {"Einstellungen1", Tx::SettingsMenu},
+    {"Skinauswhlen1", Tx::SelectSkinMenu},
+    {"AudioCD_konvertieren", Tx::ConvertAudioCd},
+    {"wavmp3konvertieren1", Tx::ConvertSelected},
+    {"Hilfe2", Tx::HelpMenu},
+    {"Hilfe3", Tx::HelpEntry},
+    {"berVaskelo1", Tx::AboutEntry},
+    {"selektierteTitelaufSpeichermediumspeichern1", Tx::SaveToMedium},
+    {"zumVerzeichniswechseln1", Tx::OpenTitleFolder},
+    {"WiedergabeOptionen1", Tx::PlaybackOptions},
+    {"nachListe1", Tx::PlayInListOrder},
+    {"Zufaellig1", Tx::PlayRandom},
+    {"nuraktuelleZeile1", Tx::PlayCurrentRowOnly},
+    {"wiederholen1", Tx::RepeatPlayback},
+    {"Aussteuerungzeigen", Tx::ShowLevelMeter},
+    {"SchnittSpektrum1", Tx::CutModuleInList},
+    {"zumAufnahmeverzeichniswechseln", Tx::OpenRecordingFolderInList},
+    {"Playlistedrucken1", Tx::PrintPlaylistInList},
+    {"zumKovertierungsVerzeichniswechseln1", Tx::OpenConversionFolderInList},
+    {"copyTitletext", Tx::CopyTitleText},
+    {"copyDirectorytexttomemory", Tx::CopyFolderText},
+    {"MusikSuchverzeichnisffnen1", Tx::OpenMusicFolder},
+    {"Konvertierungsverzeichnisffnen1", Tx::OpenConversionFolderInMenu},
+    {"Aufnahmeverzeichnisffnen1", Tx::OpenRecordingFolderInMenu},
+    {"mergeMp3", Tx::MergeMp3Menu},
+    {"Ansicht1", Tx::ViewMenu},
+    {"Standardgroesse", Tx::StandardSize},
+    {"Titeländern", Tx::RenameOnDisk},
+    {"TitelLöschen", Tx::DeleteFromDisk},
+    {"NummerierungimTitelentfernen1", Tx::RemoveNumbering},
+    {"AmazonCoversuchen1", Tx::SearchCover},
+    {"kopieren1", Tx::CopySelectedToClipboard},
+    {"zumFavoritenOrdnerwechseln2", Tx::OpenFavoritesFolder},
+    {"einfuegen", Tx::InsertIntoList},
+    {"Listerwiederherstellen1", Tx::RestoreList},
+    {"Playlistedrucken2", Tx::PrintPlaylistInMenu},
+    {"Effekte1", Tx::EffectsMenu},
+    {"SchneidModul1", Tx::CutModuleMenu},
+    {"btn_save", Tx::SaveTagsButton},
+    {"normalize_audiofile", Tx::NormalizeAudioFile},
+    {"nachUpdatessuchen1", Tx::CheckForUpdates},
 };
 
-QString trailingBlanks(int n) {
-    switch (n) {
-    case 122:
+QString trailingBlanks(Tx id) {
+    switch (id) {
+    case Tx::ConvertSelected:
         return QString(6, QLatin1Char(' '));
-    case 197:
-    case 204:
-    case 203:
-    case 201:
-    case 202:
+    case Tx::StandardSize:
+    case Tx::SearchCover:
+    case Tx::RemoveNumbering:
+    case Tx::RenameOnDisk:
+    case Tx::DeleteFromDisk:
         return QString(3, QLatin1Char(' '));
     default:
         return {};
@@ -298,18 +299,19 @@ void TForm1::changeLanguage(int index) {
     English_->setChecked(index == 2);
     Language = index;
     setIniInt(SettingsKeys::kSettings, SettingsKeys::kLanguage, index);
+    useQtTranslations(index);
     SetLanguages(index);
 }
 
 void TForm1::SetLanguages(int /*index*/) {
     const int lang = effectiveLanguage(iniInt(SettingsKeys::kSettings, SettingsKeys::kLanguage, 1));
-    auto text = [lang](int n) { return textFor(lang, n) + trailingBlanks(n); };
+    auto text = [lang](Tx id) { return textFor(lang, id) + trailingBlanks(id); };
 
     Language = lang;
     ListView->retranslate();
     for (const TextSlot& slot : kMainTexts) {
         const QString name = QString::fromUtf8(slot.name);
-        const QString t = text(slot.n);
+        const QString t = text(slot.text);
         for (QAction* a : findChildren<QAction*>(name))
             a->setText(t);
         if (auto* w = findChild<QWidget*>(name)) {

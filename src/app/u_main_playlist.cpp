@@ -99,8 +99,15 @@ void TForm1::wirePlaylistCommands() {
     on("copyDirectorytexttomemory", [this] { ListView->copyFolderText(); });
     on("kopieren1", [this] { ListView->copyTickedFilesToClipboard(TempPath); });
     on("einfuegen", [this] { ListView->pasteFromClipboard(); });
-    on("inAktuellePlaylisteEinfgen",
-       [this] { selectAndCentre(store_->insertIntoCurrentPlaylist(editor_->DoSearchForTitle)); });
+    on("inAktuellePlaylisteEinfgen", [this] {
+        const int row = store_->insertIntoCurrentPlaylist(editor_->DoSearchForTitle);
+        if (row < 0)
+            return;
+        // The list shown is the playlist again, so the search is over.
+        editor_->DoSearchForTitle = false;
+        inAktuellePlaylisteEinfgen->setVisible(false);
+        selectAndCentre(row);
+    });
     on("zumVerzeichniswechseln1", [this] {
         if (model_->selected() >= 0)
             switchToFile(model_->row(model_->selected()).name,
@@ -111,8 +118,10 @@ void TForm1::wirePlaylistCommands() {
     on("zumKovertierungsVerzeichniswechseln1", [this] { openFolder(ConvertDirectory); });
     on("Konvertierungsverzeichnisffnen1", [this] { openFolder(ConvertDirectory); });
     on("MusikSuchverzeichnisffnen1", [this] {
-        openFolder(
-            iniString(SettingsKeys::kDirectories, SettingsKeys::kMusicPath, GetMusicFolder()));
+        openDialogAction(
+            QStringLiteral("music-search-directory"),
+            iniString(SettingsKeys::kDirectories, SettingsKeys::kMusicPath, GetMusicFolder()),
+            false);
     });
 
     connect(edTitelsuche, &QLineEdit::returnPressed, this, [this] {
@@ -140,18 +149,23 @@ void TForm1::updateListMenu() {
 }
 
 void TForm1::ac_AudiodateiLadenExecute() {
-    const QString start =
-        iniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir, MusicDirectory);
+    openDialogAction(tx(Tx::LoadAudioFile),
+                     iniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir, MusicDirectory),
+                     true);
+}
+
+void TForm1::openDialogAction(const QString& title, const QString& start, bool remember) {
     QStringList patterns;
     for (const QString& e : dattyp())
         if (e.startsWith(QLatin1Char('.')))
             patterns << QLatin1Char('*') + e;
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, tx(107), start, QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' '))));
+        this, title, start, QStringLiteral("Audio (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (files.isEmpty())
         return;
-    setIniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir,
-                 QFileInfo(files.first()).absolutePath());
+    if (remember)
+        setIniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir,
+                     QFileInfo(files.first()).absolutePath());
     bool play = false;
     const int row = editor_->addChosenFiles(
         files, iniInt(SettingsKeys::kSettings, SettingsKeys::kPlayAfterFileSelect, 0) == 1, &play);
@@ -161,22 +175,22 @@ void TForm1::ac_AudiodateiLadenExecute() {
 }
 
 void TForm1::ac_PlaylisteLadenExecute() {
-    const QString file =
-        QFileDialog::getOpenFileName(this, tx(100), PlaylistPfad, PlaylistStore::dialogFilter());
+    const QString file = QFileDialog::getOpenFileName(this, tx(Tx::LoadPlaylistInList),
+                                                      PlaylistPfad, PlaylistStore::dialogFilter());
     if (file.isEmpty())
         return;
+    // The music goes on when the file turns out not to be a playlist.
+    if (!store_->loadCommand(file))
+        return;
     player_->stop();
-    if (store_->loadCommand(file) && model_->count() > 0)
+    if (model_->count() > 0)
         selectAndCentre(0);
 }
 
 void TForm1::ac_PlaylisteSpeichernExecute() {
-    if (model_->isEmpty()) {
-        playlistUi_->message(tx(150));
-        return;
-    }
+    // An empty list is saved as a valid playlist without entries.
     const QString file = QFileDialog::getSaveFileName(
-        this, tx(99), joinPath(PlaylistPfad, store_->suggestedSaveName()),
+        this, tx(Tx::SavePlaylistInList), joinPath(PlaylistPfad, store_->suggestedSaveName()),
         PlaylistStore::dialogFilter());
     if (!file.isEmpty())
         store_->saveAs(file.endsWith(QLatin1String(".vsk"), Qt::CaseInsensitive)
@@ -198,7 +212,7 @@ void TForm1::renameSelectedRow() {
         return;
     bool ok = false;
     const QString stem =
-        QInputDialog::getText(this, tx(201).trimmed(), QString(), QLineEdit::Normal,
+        QInputDialog::getText(this, tx(Tx::RenameOnDisk).trimmed(), QString(), QLineEdit::Normal,
                               PlaylistEditor::titleStem(model_->row(r).name), &ok);
     if (ok && !stem.trimmed().isEmpty())
         editor_->renameSelected(stem.trimmed());

@@ -47,7 +47,7 @@ QString set_directories(const QString& key, const QString& subfolder) {
     return folder;
 }
 
-void setupDirectories(const QString& appDir) {
+void setupDirectories(const QString& appDir, bool restoreBackup) {
     AppPath = withTrailingSlash(appDir);
     iniPath = AppPath;
     inifile = QStringLiteral("vaskelo.ini");
@@ -61,6 +61,9 @@ void setupDirectories(const QString& appDir) {
     SystemDownloadFolder = GetDownloadsFolder();
     iniSavePath = GetPublicDocumentsFolder() + QStringLiteral("Vaskelo/");
     QDir().mkpath(iniSavePath);
+    // Before the settings are read and before anything opens the database.
+    if (restoreBackup)
+        loadEinstellungen();
 
     QString music = GetMusicFolder();
     if (music.isEmpty())

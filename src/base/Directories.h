@@ -6,7 +6,8 @@
 
 // Program folder, settings file, backup folder, work, music, conversion, playlist and
 // recording folders, in the order the start-up needs them. appDir is the program's folder.
-void setupDirectories(const QString& appDir);
+// With restoreBackup, the backup copies replace the settings file and the database first.
+void setupDirectories(const QString& appDir, bool restoreBackup = false);
 
 // The folder recomputed from the work directory: one level deeper under "vaskelo/" when
 // the work directory is the music folder. Created when missing and written under key.

@@ -164,3 +164,41 @@ void pause(int msecs) {
     QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+bool naturalLess(const QString& a, const QString& b) {
+    const QChar* p = a.constData();
+    const QChar* q = b.constData();
+    const QChar* pe = p + a.size();
+    const QChar* qe = q + b.size();
+    while (p < pe && q < qe) {
+        if (p->isDigit() && q->isDigit()) {
+            // Compare the digit runs by value: skip leading zeros, then the longer run is
+            // larger, then the first differing digit decides.
+            while (p < pe && *p == QLatin1Char('0'))
+                ++p;
+            while (q < qe && *q == QLatin1Char('0'))
+                ++q;
+            const QChar* ps = p;
+            const QChar* qs = q;
+            while (p < pe && p->isDigit())
+                ++p;
+            while (q < qe && q->isDigit())
+                ++q;
+            if (p - ps != q - qs)
+                return p - ps < q - qs;
+            for (; ps < p; ++ps, ++qs)
+                if (*ps != *qs)
+                    return ps->digitValue() < qs->digitValue();
+            continue;
+        }
+        const QChar cp = p->toCaseFolded();
+        const QChar cq = q->toCaseFolded();
+        if (cp != cq)
+            return cp < cq;
+        ++p;
+        ++q;
+    }
+    if ((p < pe) != (q < qe))
+        return q < qe;
+    return a < b;
+}

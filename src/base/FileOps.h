@@ -12,3 +12,7 @@ bool CopyFileEx(const QString& aSource, const QString& aDest, bool aRenameCheck)
 
 // Waits while the event loop keeps running, so windows repaint and Stop still works.
 void pause(int msecs);
+
+// Name order as people read it: runs of digits compare by their value ("2" before "10"),
+// everything else without regard to letter case; ties fall back to the exact text.
+bool naturalLess(const QString& a, const QString& b);

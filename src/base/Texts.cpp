@@ -44,10 +44,21 @@ QString textById(int id) {
     return table().value(id);
 }
 
-QString textFor(int language, int n) {
-    return textById(effectiveLanguage(language) * 1000 + n);
+QString textFor(int language, Tx id) {
+    return textById(effectiveLanguage(language) * 1000 + int(id));
 }
 
-QString tx(int n) {
-    return textFor(Language, n);
+QString tx(Tx id) {
+    return textFor(Language, id);
+}
+
+QString textLinesFor(int language, Tx id) {
+    QString t = textFor(language, id);
+    t.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    t.replace(QLatin1String("\\r"), QLatin1String("\r"));
+    return t;
+}
+
+QString txLines(Tx id) {
+    return textLinesFor(Language, id);
 }

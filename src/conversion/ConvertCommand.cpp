@@ -105,26 +105,10 @@ bool needsConfirmation(const QString& sourceExtLower, const QString& target) {
 }
 
 QString confirmationQuestion(const QString& sourceExtLower, const QString& target) {
-    const QString from = sourceExtLower.mid(1);
-    const QString to = target.mid(1);
-    if (Language == 2)
-        return QStringLiteral("do you really want to convert ") + from + QStringLiteral(" to ") +
-               to + QStringLiteral("?");
-    return QStringLiteral("Soll wirklich ") + from + QStringLiteral(" in ") + to +
-           QStringLiteral(" konvertiert werden?");
+    return tx(Tx::ConfirmConversion).arg(sourceExtLower.mid(1), target.mid(1));
 }
 
 QString switchQuestion(const QString& destination) {
     const QFileInfo fi(destination);
-    const QString name = fi.fileName();
-    const QString folder = withTrailingSlash(fi.path());
-    // A line break as the desktop's message boxes show one.
-    const QString cr = QStringLiteral("\n");
-    if (Language == 2)
-        return QStringLiteral("The filename is: ") + cr + cr + name + cr +
-               QStringLiteral(" and is located in ") + cr + folder + cr + cr +
-               QStringLiteral("Should I switch there?");
-    return QStringLiteral("Die Datei heißt: ") + cr + cr + name + cr +
-           QStringLiteral(" und befindet sich in") + cr + folder + cr + cr +
-           QStringLiteral("Soll ich dorthin wechseln?");
+    return txLines(Tx::SwitchToTarget).arg(fi.fileName(), withTrailingSlash(fi.path()));
 }

@@ -35,17 +35,13 @@ bool ffmpegFolderOK() {
 }
 
 QString ffmpegMissingMessage() {
-    if (Language == 2)
-        return QStringLiteral("can't find ") + ffmpegpath;
-    return QStringLiteral("kann ") + ffmpegpath + QStringLiteral(" nicht finden");
+    return tx(Tx::CannotFind).arg(ffmpegpath);
 }
 
 FfmpegVersion ffmpegVersion() {
     FfmpegVersion v;
     if (!QFileInfo::exists(prgffmpeg)) {
-        v.text = Language == 2
-                     ? QStringLiteral("can't find ") + prgffmpeg
-                     : QStringLiteral("kann ") + prgffmpeg + QStringLiteral(" nicht finden");
+        v.text = tx(Tx::CannotFind).arg(prgffmpeg);
         return v;
     }
     QByteArray out;

@@ -15,29 +15,20 @@
 
 namespace {
 
-bool english() {
-    return Language == 2;
-}
-
 QString cannotWriteMessage(const QString& folder) {
-    return english() ? QStringLiteral("can't write to ") + folder
-                     : QStringLiteral("kann nicht in ") + folder + QStringLiteral(" schreiben");
+    return tx(Tx::CannotWriteTo).arg(folder);
 }
 
 QString sourceMissingMessage(const QString& source) {
-    return english() ? QStringLiteral("can't find ") + source
-                     : QStringLiteral("kann ") + source + QStringLiteral(" nicht finden");
+    return tx(Tx::CannotFind).arg(source);
 }
 
 QString sameFileMessage(const QString& source) {
-    return english() ? QStringLiteral("source and target are the same file: ") + source
-                     : QStringLiteral("Quelle und Ziel sind dieselbe Datei: ") + source;
+    return tx(Tx::SameSourceAndTarget).arg(source);
 }
 
 QString failedMessage(const QString& source) {
-    return english()
-               ? QStringLiteral("ffmpeg could not convert ") + source
-               : QStringLiteral("ffmpeg konnte ") + source + QStringLiteral(" nicht konvertieren");
+    return tx(Tx::ConversionFailed).arg(source);
 }
 
 void processPendingEvents() {
@@ -83,7 +74,7 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
     if (firstRow < 0) {
         setRunning(false);
         if (ui.inform)
-            ui.inform(tx(150));
+            ui.inform(tx(Tx::NothingSelected));
         return false;
     }
 
@@ -137,10 +128,9 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
     processPendingEvents();
     QString text;
     if (convert_abbrechen_)
-        text = english() ? QStringLiteral("Process was canceled")
-                         : QStringLiteral("Vorgang wurde abgebrochen");
+        text = tx(Tx::ProcessCanceled);
     else
-        text = english() ? QStringLiteral("- done -") : QStringLiteral("- fertig -");
+        text = tx(Tx::ProcessDone);
     if (ui.finished)
         ui.finished(firstRow, text);
     converting_ = false;
@@ -169,8 +159,7 @@ ConvertOutcome FileConverter::convertOne(int row, const QString& folder, const Q
     const QString destFolder = withTrailingSlash(ConvertDirectory);
 
     if (ui.showProgress)
-        ui.showProgress(QStringLiteral("Position ") + QString::number(row + 1),
-                        destFolder + target);
+        ui.showProgress(tx(Tx::ProgressPosition).arg(row + 1), destFolder + target);
     processPendingEvents();
 
     const auto finish = [this, &out](ConvertOutcome::Status status, const QString& message) {

@@ -60,24 +60,11 @@ void setFatalHandler(std::function<void()> handler) {
 }
 
 QString missingFileMessage() {
-    return Language == 2 ? QStringLiteral("file dosen't exist!")
-                         : QStringLiteral("Datei nicht vorhanden!");
+    return tx(Tx::FileMissing);
 }
 
 QString cannotPlayMessage(const QString& ext) {
-    const QString x = ext.toUpper();
-    if (Language == 2)
-        return QStringLiteral("cannot play the file.\rThe player does not support the specified "
-                              "format.\rEither there is a problem with the ") +
-               x +
-               QStringLiteral(
-                   " audio codec,\ror DRM copy protection is present,or the file is corrupted.");
-    return QStringLiteral(
-               "kann die Datei nicht wiedergeben.\rDer Player unterstützt das angegebene "
-               "Format nicht.\rEntweder gibt es ein Problem mit dem ") +
-           x +
-           QStringLiteral(" Audio-Codec,\roder ein DRM-Kopierschutz ist vorhanden, oder die Datei "
-                          "ist beschädigt.");
+    return txLines(Tx::CannotPlay).arg(ext.toUpper());
 }
 
 QString f_verify(int row, const QString& folder, const QString& fileName) {

@@ -1,8 +1,10 @@
 #include "playlist/FolderScan.h"
 
+#include "base/FileOps.h"
 #include "base/Paths.h"
 
 #include <QFile>
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -19,6 +21,7 @@ struct Walker {
         if (!dir)
             return;
         QStringList subfolders;
+        const qsizetype first = out->size();
         while (dirent* e = ::readdir(dir)) {
             const char* n = e->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -49,6 +52,12 @@ struct Walker {
             }
         }
         ::closedir(dir);
+        // The file system's order is arbitrary; albums play in track order when "2" comes
+        // before "10".
+        std::sort(out->begin() + first, out->end(), [](const ScanEntry& x, const ScanEntry& y) {
+            return naturalLess(x.name, y.name);
+        });
+        std::sort(subfolders.begin(), subfolders.end(), naturalLess);
         for (const QString& s : subfolders) {
             out->append({folder, s, true});
             walk(folder + s + QLatin1Char('/'));

@@ -1,5 +1,5 @@
-// Walks a folder tree once with readdir: each folder's files in the order the file system
-// returns them, then each subfolder the same way. Links to folders are not followed, so a
+// Walks a folder tree once with readdir: each folder's files in natural name order, then each
+// subfolder (in the same order) the same way. Links to folders are not followed, so a
 // link loop cannot recurse forever; unreadable folders contribute nothing.
 #pragma once
 

@@ -113,7 +113,7 @@ void PlaylistEditor::fillListView(const QString& folder, int start) {
 
 int PlaylistEditor::dropFiles(const QStringList& paths) {
     if (ui_->isCdTitle()) {
-        ui_->message(QStringLiteral("Kann Titel bei Audio-CD nicht einfügen"));
+        ui_->message(tx(Tx::NoTitlesWhileCd));
         return -1;
     }
     if (ui_->isConverting())
@@ -162,7 +162,7 @@ int PlaylistEditor::pasteFiles(const QStringList& paths) {
             if (isFolder(paths[i])) {
                 batch.flush();
                 ui_->setControlsEnabled(false);
-                ui_->busyStart(QStringLiteral("Verzeichnis wird geladen"), -1);
+                ui_->busyStart(tx(Tx::LoadingFolder), -1);
                 addScanned(scanTree(paths[i], [this] { ui_->processEvents(); }), batch, SR_Index);
                 batch.flush();
                 ui_->busyEnd();
@@ -203,27 +203,11 @@ int PlaylistEditor::addChosenFiles(const QStringList& files, bool playAfterSelec
 }
 
 QString PlaylistEditor::blankSearchQuestion(const QString& dir, int language) {
-    const QString q = QStringLiteral("\"");
-    if (language == 2)
-        return QStringLiteral("You've entered no search-string.\n"
-                              "If you want to search in spite of this,\n"
-                              "there will be a listing of all audio-titles in\n") +
-               q + dir + q +
-               QStringLiteral(" and it's subdirectories.\n"
-                              "It could take a long time\n"
-                              "and too much titles would be listed.\n\n"
-                              "Do you really want to take this action?");
-    return QStringLiteral("Du hast keinen Such-Titel eingegeben.\n"
-                          "Wenn du dennoch bei leerer Titeleingabe suchst,\n"
-                          "erfolgt eine Auflistung aller Audio-Titel unterhalb von\n") +
-           q + dir + q +
-           QStringLiteral(". Dies kann lange dauern und unerwünscht\n"
-                          "viele Titel auflisten.\n\n"
-                          "willst du diese Aktion wirklich durchführen?");
+    return textLinesFor(language, Tx::BlankSearchQuestion).arg(dir);
 }
 
 QString PlaylistEditor::blankSearchTitle(int language) {
-    return language == 2 ? QStringLiteral("take action?") : QStringLiteral("Aktion durchführen?");
+    return textFor(language, Tx::BlankSearchTitle);
 }
 
 namespace {
@@ -337,7 +321,7 @@ int PlaylistEditor::DeleteLine() {
 int PlaylistEditor::removeTickedRows() {
     if (ui_->isRecording())
         return -1;
-    if (!ui_->ask(QStringLiteral("markierte Zeile(n) entfernen?"), QString()))
+    if (!ui_->ask(tx(Tx::RemoveRowsQuestion), QString()))
         return -1;
     return DeleteLine();
 }
@@ -352,8 +336,7 @@ void PlaylistEditor::clearList() {
 }
 
 QString PlaylistEditor::deleteFilesQuestion() {
-    return QStringLiteral("Alle markierten Einträge wirlich löschen?\n"
-                          "Das erfolgt sowohl auf der Festplatte, als auch in der Playliste");
+    return txLines(Tx::DeleteFilesQuestion);
 }
 
 int PlaylistEditor::deleteTickedFiles() {
@@ -366,7 +349,7 @@ int PlaylistEditor::deleteTickedFiles() {
     for (int i : model_->checkedRows()) {
         const PlaylistRow& r = model_->row(i);
         if (!QFile::remove(r.path()))
-            ui_->message(r.name + QStringLiteral(" konnte nicht gelöscht werden"));
+            ui_->message(tx(Tx::FileNotDeleted).arg(r.name));
     }
     const int sel = DeleteLine();
     store_->saveAfterDelete();
@@ -433,7 +416,7 @@ QString PlaylistEditor::titleStem(const QString& name) {
 }
 
 QString PlaylistEditor::renameQuestion(const QString& oldName, const QString& newStem) {
-    return oldName + QStringLiteral("\nin\n") + newStem + QStringLiteral("\nändern?");
+    return txLines(Tx::RenameQuestion).arg(oldName, newStem);
 }
 
 void PlaylistEditor::renameInPlaylist(const QString& playlist, const QString& oldName,
@@ -441,7 +424,7 @@ void PlaylistEditor::renameInPlaylist(const QString& playlist, const QString& ol
     if (playlistfile::PlayListeÄndern(playlist, oldName, newName) !=
         playlistfile::ReadStatus::ReadError)
         return;
-    store_->setStatusText(tx(167));
+    store_->setStatusText(tx(Tx::NoPlaylist));
     ui_->busyEnd();
 }
 
@@ -479,21 +462,7 @@ bool PlaylistEditor::renameSelected(const QString& newStem) {
 }
 
 QString PlaylistEditor::numberingQuestion(int language) {
-    if (language == 2)
-        return QStringLiteral("If the first 6 characters of a title\n"
-                              "contain numbers, spaces, \".\", or \"-\",\n"
-                              "they will be removed.\n\n"
-                              "This applies to all selected lines.\n"
-                              "This action will be performed not only on this list\n"
-                              "but also on the corresponding files\n\n"
-                              "Should this action be performed?");
-    return QStringLiteral("Falls in den ersten 6 Zeichen eines Titels\n"
-                          "Ziffern, Leerzeichen, \".\" oder \"-\" enthalten sind,\n"
-                          "werden diese entfernt.\n\n"
-                          "Das gilt für alle markierten Zeilen.\n"
-                          "Diese Maßnahme wird nicht nur in dieser Liste durchgeführt,\n"
-                          "sondern auch bei den entsprechenden Dateien\n\n"
-                          "Soll diese Aktion durchgeführt werden?");
+    return textLinesFor(language, Tx::NumberingQuestion);
 }
 
 int PlaylistEditor::removeNumbering() {

@@ -1,6 +1,7 @@
 #include "playlist/PlaylistFile.h"
 
 #include "base/TextCodec.h"
+#include "base/Texts.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -152,25 +153,15 @@ LoadResult readPlaylist(const QString& path, const std::function<void(int)>& pro
 }
 
 QString loadMessage(ReadStatus status, const QString& path, int language) {
-    const bool en = language == 2;
-    const QString q = QStringLiteral("\"");
     switch (status) {
     case ReadStatus::Missing:
         if (path.trimmed().isEmpty())
             return {};
-        return en ? QStringLiteral("can't find the Playlist\n") + q + path + q
-                  : QStringLiteral("Ich kann die Playliste\n") + q + path + q +
-                        QStringLiteral("\nnicht finden");
+        return textLinesFor(language, Tx::PlaylistNotFound).arg(path);
     case ReadStatus::ReadError:
-        return en ? QStringLiteral("I have found the Playlist\n") + path +
-                        QStringLiteral("\n, but can't load it")
-                  : QStringLiteral("Ich habe die Playliste\n") + path +
-                        QStringLiteral("\ngefunden, kann sie aber nicht laden");
+        return textLinesFor(language, Tx::PlaylistUnreadable).arg(path);
     case ReadStatus::Empty:
-        return en ? QStringLiteral("The PlayList ") + q + path + q +
-                        QStringLiteral(" seems to be empty")
-                  : QStringLiteral("PlayListe ") + q + path + q +
-                        QStringLiteral(" scheint leer zu sein");
+        return textLinesFor(language, Tx::PlaylistSeemsEmpty).arg(path);
     case ReadStatus::BadHeader:
     case ReadStatus::Ok:
         return {};

@@ -61,7 +61,7 @@ Qt::ItemFlags PlaylistModel::flags(const QModelIndex& index) const {
 QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const int ids[3] = {176, 177, 175};
+    static const Tx ids[3] = {Tx::NumberColumn, Tx::TitleColumn, Tx::FolderColumn};
     return section >= 0 && section < 3 ? tx(ids[section]) : QVariant();
 }
 

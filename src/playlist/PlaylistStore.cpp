@@ -12,12 +12,8 @@
 
 using namespace playlistfile;
 
-namespace {
-const QString kNoPlaylist = QStringLiteral("keine Playliste vorhanden");
-}
-
 PlaylistStore::PlaylistStore(PlaylistModel* model, IPlaylistUi* ui, QObject* parent)
-    : QObject(parent), model_(model), ui_(ui), status_(kNoPlaylist) {}
+    : QObject(parent), model_(model), ui_(ui), status_(textFor(1, Tx::NoPlaylist)) {}
 
 void PlaylistStore::readLoadSwitch() {
     loadLastPlaylist = iniInt(SettingsKeys::kSettings, SettingsKeys::kLoadLastPlaylist, 1) == 1;
@@ -34,13 +30,13 @@ void PlaylistStore::setStatusPath(const QString& path) {
 }
 
 void PlaylistStore::setNoPlaylist() {
-    setStatusText(kNoPlaylist);
+    setStatusText(textFor(1, Tx::NoPlaylist));
 }
 
 bool PlaylistStore::isNoPlaylist(const QString& text) {
     // Panel 4 may hold the English text after a failed load; it names no file either.
     const QString t = text.trimmed();
-    return t.isEmpty() || t == kNoPlaylist || t == textFor(1, 167) || t == textFor(2, 167);
+    return t.isEmpty() || t == textFor(1, Tx::NoPlaylist) || t == textFor(2, Tx::NoPlaylist);
 }
 
 QString PlaylistStore::currentPlaylist() const {
@@ -68,7 +64,7 @@ bool PlaylistStore::ListeLaden(const QString& path) {
         }
         return false;
     case ReadStatus::ReadError:
-        setStatusText(tx(167));
+        setStatusText(tx(Tx::NoPlaylist));
         ui_->busyEnd();
         ui_->message(loadMessage(r.status, path, Language));
         return false;
@@ -78,7 +74,7 @@ bool PlaylistStore::ListeLaden(const QString& path) {
         return false;
     case ReadStatus::BadHeader:
         ui_->busyEnd();
-        ui_->information(tx(169));
+        ui_->information(tx(Tx::LoadPlaylistTitle));
         return false;
     case ReadStatus::Ok:
         break;
@@ -87,7 +83,7 @@ bool PlaylistStore::ListeLaden(const QString& path) {
     model_->clear();
     ui_->leaveCdMode();
     const int count = int(r.lines.size());
-    ui_->busyStart(tx(199), count - 4);
+    ui_->busyStart(tx(Tx::LoadingPlaylist), count - 4);
     ui_->setControlsEnabled(false);
     QList<PlaylistRow> rows;
     rows.reserve(count - 4);
@@ -172,12 +168,12 @@ int PlaylistStore::insertIntoCurrentPlaylist(bool doSearchForTitle) {
     for (int i : model_->checkedRows())
         add.append(model_->path(i));
     if (add.isEmpty()) {
-        ui_->message(tx(150));
+        ui_->message(tx(Tx::NothingSelected));
         return -1;
     }
     const ReadStatus st = appendEntries(cur, add);
     if (st == ReadStatus::ReadError) {
-        setStatusText(tx(167));
+        setStatusText(tx(Tx::NoPlaylist));
         ui_->busyEnd();
         ui_->message(loadMessage(st, cur, Language));
         return -1;
@@ -205,5 +201,5 @@ QString PlaylistStore::suggestedSaveName() const {
 
 QString PlaylistStore::dialogFilter() {
     // Qt takes ";;" between filters where the original dialog took "|".
-    return QStringLiteral("vsk-Dateien (*.vsk *.VSK);;Text-Dateien (*.vsk *.VSK)");
+    return tx(Tx::PlaylistFileFilter);
 }

@@ -14,14 +14,14 @@ TfrmMove::TfrmMove(int rowCount, QWidget* parent)
       rowCount_(rowCount) {
     setObjectName(QStringLiteral("frmMove"));
     setWindowTitle(QStringLiteral("verschieben"));
-    auto* label = new QLabel(tx(77), this);
+    auto* label = new QLabel(tx(Tx::MoveTo), this);
     label->setObjectName(QStringLiteral("Label1"));
     ed_moveTo = new QLineEdit(QStringLiteral("1"), this);
     ed_moveTo->setObjectName(QStringLiteral("ed_moveTo"));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btn_ok"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tx(76), this);
+    auto* cancel = new QPushButton(tx(Tx::MoveCancel), this);
     cancel->setObjectName(QStringLiteral("btn_cancel"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

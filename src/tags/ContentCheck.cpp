@@ -75,7 +75,7 @@ bool isForeign(const QString& path, QString* error) {
             matches = isOgg(head);
     }
     if (!matches && error)
-        *error = tx(700).arg(path, ext.toUpper());
+        *error = tx(Tx::ContentNotItsFormat).arg(path, ext.toUpper());
     return !matches;
 }
 

@@ -296,7 +296,7 @@ bool loadCoverFile(const QString& path, TagPicture* out, QString* error) {
     const QString mime = decodedImageMime(bytes);
     if (mime.isEmpty()) {
         if (error)
-            *error = tx(701).arg(path);
+            *error = tx(Tx::CoverNotAPicture).arg(path);
         return false;
     }
     *out = TagPicture{mime, 3, QString(), bytes};
@@ -338,7 +338,7 @@ bool embedCover(const QString& audioFile, const QByteArray& jpeg, CoverOrigin or
         return false;
     RgbImage image;
     if (!decodeJpeg(jpeg, &image)) {
-        *err = tx(701).arg(audioFile);
+        *err = tx(Tx::CoverNotAPicture).arg(audioFile);
         return false;
     }
     const int width = image.width, height = image.height;

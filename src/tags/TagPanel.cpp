@@ -1,8 +1,8 @@
 #include "tags/TagPanel.h"
 
 #include "base/NameCleaning.h"
+#include "base/Texts.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -108,7 +108,7 @@ QString runningText(const QString& artist, const QString& title) {
         return a;
     if (!t.isEmpty())
         return t;
-    return QStringLiteral("Keine Tag-Informationen vorhanden");
+    return tx(Tx::NoTagInformation);
 }
 
 bool readRunningTitle(const QString& path, QString* artist, QString* title) {
@@ -122,17 +122,14 @@ bool readRunningTitle(const QString& path, QString* artist, QString* title) {
 }
 
 QString loadErrorText(const QString& fileName, int language) {
-    if (language == 2)
-        return QStringLiteral("can't load ") + fileName + QStringLiteral(".");
-    return QStringLiteral("kann ") + fileName + QStringLiteral(" nicht laden.");
+    return textFor(language, Tx::CannotLoad).arg(fileName);
 }
 
 QString genreFileMissingText(const QString& genreFile, const QString& appPath) {
     QString rest = genreFile;
     if (!appPath.isEmpty() && rest.startsWith(appPath))
         rest.remove(0, appPath.size());
-    return QStringLiteral("..") + QDir::separator() + rest + QStringLiteral(" existiert nicht") +
-           QLatin1Char('\n') + QStringLiteral("Genres können deshalb nicht geladen werden");
+    return txLines(Tx::GenreFileMissing).arg(rest);
 }
 
 bool readGenreFile(const QString& path, QStringList* lines) {

@@ -272,7 +272,7 @@ void TTagPanel::AddGenres(const QString& path) {
     }
     QStringList lines;
     if (!tagpanel::readGenreFile(path, &lines)) {
-        showMessage(tx(182));
+        showMessage(tx(Tx::GenreFileNotFound));
         return;
     }
     cbGenre->addItems(lines);
@@ -350,7 +350,7 @@ void TTagPanel::Bildentfernen1Click() {
     QString error;
     switch (coverart::removeCover(currentFile_, &error)) {
     case coverart::RemoveResult::NoPicture:
-        showMessage(currentFile_ + QLatin1Char('\n') + tx(181));
+        showMessage(currentFile_ + QLatin1Char('\n') + tx(Tx::NoPictureToRemove));
         return;
     case coverart::RemoveResult::Failed:
         showMessage(error);

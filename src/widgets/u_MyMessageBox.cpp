@@ -75,8 +75,8 @@ void TfrmMyMessageBox::showNotice(const QString& text) {
 }
 
 void TfrmMyMessageBox::showConversion(const QString& source, const QString& target) {
-    caption1_->setText(tx(78));
-    caption2_->setText(tx(79) + QLatin1Char(' ') + target);
+    caption1_->setText(tx(Tx::Converting));
+    caption2_->setText(tx(Tx::ConvertingTo) + QLatin1Char(' ') + target);
     caption1_->show();
     caption2_->show();
     line_->setText(source);

@@ -4,23 +4,24 @@
 #include <gtest/gtest.h>
 
 TEST(Texts, LookupByLanguage) {
-    EXPECT_EQ(textFor(1, 177), QStringLiteral("Titel"));
-    EXPECT_EQ(textFor(2, 177), QStringLiteral("Title"));
-    EXPECT_EQ(textFor(7, 176), QStringLiteral("Nr")); // unknown language shows German
-    EXPECT_EQ(textFor(2, 999), QString());            // no such text: empty
+    EXPECT_EQ(textFor(1, Tx::TitleColumn), QStringLiteral("Titel"));
+    EXPECT_EQ(textFor(2, Tx::TitleColumn), QStringLiteral("Title"));
+    EXPECT_EQ(textFor(7, Tx::NumberColumn), QStringLiteral("Nr")); // unknown language shows German
+    EXPECT_EQ(textFor(2, Tx(999)), QString());                     // no such text: empty
     EXPECT_EQ(textById(2000 + 93), QStringLiteral("Exit"));
     // Texts keep their trailing blanks and the two characters backslash n.
-    EXPECT_TRUE(textFor(1, 186).endsWith(QStringLiteral("  ")));
-    EXPECT_TRUE(textFor(2, 247).contains(QStringLiteral("\\n")));
-    EXPECT_EQ(textFor(1, 197), QString::fromUtf16(u"Standard (Gr\u00F6\u00DFe und Position)"));
+    EXPECT_TRUE(textFor(1, Tx::CopyFolderText).endsWith(QStringLiteral("  ")));
+    EXPECT_TRUE(textFor(2, Tx::InstallerDownloaded).contains(QStringLiteral("\\n")));
+    EXPECT_EQ(textFor(1, Tx::StandardSize),
+              QString::fromUtf16(u"Standard (Gr\u00F6\u00DFe und Position)"));
 }
 
 TEST(Texts, EveryListedNumberExistsInBothLanguages) {
     const int listed[] = {3,   26,  47,  60,  93,  105, 122, 150, 167,
                           175, 176, 177, 199, 256, 261, 500, 507};
     for (int n : listed) {
-        EXPECT_FALSE(textFor(1, n).isEmpty()) << n;
-        EXPECT_FALSE(textFor(2, n).isEmpty()) << n;
+        EXPECT_FALSE(textById(1000 + n).isEmpty()) << n;
+        EXPECT_FALSE(textById(2000 + n).isEmpty()) << n;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,6 +154,7 @@ TEST(MainWindow, HandedOverFileIsAddedOnceAndSelected) {
     TForm1 f(home.path());
     showAndStart(f);
     const QString song = home.path() + "Some Song.mp3";
+    ASSERT_TRUE(testsupport::writeFile(song, "not played here"));
     f.WndParams(song);
     f.WndParams(song);
     ASSERT_EQ(f.playlist()->count(), 1);
@@ -180,4 +182,35 @@ TEST(MainWindow, CloseGoesToTheTrayWithARowSelectedAndExitAlwaysEnds) {
     EXPECT_TRUE(f.isVisible());
     f.ac_beenden();
     EXPECT_TRUE(f.isHidden());
+}
+
+TEST(MainWindow, HandOverAddsTheFileAndKeepsTheRunningState) {
+    app();
+    testsupport::ScratchHome home;
+    const QString a = home.path() + QStringLiteral("a.wav");
+    const QString b = home.path() + QStringLiteral("b.wav");
+    ASSERT_TRUE(testsupport::makeTone(a, 1));
+    ASSERT_TRUE(testsupport::makeTone(b, 1));
+    setupDirectories(home.path());
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kPlayAfterFileSelect, 0);
+    TForm1 f(home.path());
+    showAndStart(f);
+    // Unsaved rows and a volume the user set must survive a file handed over from outside.
+    f.openParameterFile(a);
+    auto* volume = f.findChild<QSlider*>(QStringLiteral("slVolumeOut"));
+    ASSERT_NE(volume, nullptr);
+    volume->setValue(37);
+    f.WndParams(b);
+    ASSERT_EQ(f.playlist()->count(), 2);
+    EXPECT_EQ(f.playlist()->row(0).name, QStringLiteral("a.wav"));
+    EXPECT_EQ(f.playlist()->row(1).name, QStringLiteral("b.wav"));
+    EXPECT_EQ(f.playlist()->selected(), 1);
+    EXPECT_EQ(volume->value(), 37);
+
+    // The same file again selects its row instead of adding it twice; a missing one is not added.
+    f.WndParams(a);
+    EXPECT_EQ(f.playlist()->count(), 2);
+    EXPECT_EQ(f.playlist()->selected(), 0);
+    f.WndParams(home.path() + QStringLiteral("gone.wav"));
+    EXPECT_EQ(f.playlist()->count(), 2);
 }

@@ -180,3 +180,20 @@ TEST(Playable, TableOrder) {
     EXPECT_EQ(t[14], QStringLiteral(".mid"));
     EXPECT_EQ(t[24], QStringLiteral(".mov"));
 }
+
+TEST(NaturalOrder, DigitRunsCompareByValue) {
+    const std::pair<const char*, const char*> lessPairs[] = {
+        {"2 Song.mp3", "10 Song.mp3"},
+        {"Track 9.flac", "Track 10.flac"},
+        {"track 3.mp3", "Track 4.mp3"},
+        {"a.mp3", "B.mp3"},
+        {"CD1/01.mp3", "CD2/01.mp3"},
+        {"007.mp3", "8.mp3"},
+        {"99999999999999999999.mp3", "100000000000000000000.mp3"},
+    };
+    for (const auto& [a, b] : lessPairs) {
+        EXPECT_TRUE(naturalLess(QString::fromUtf8(a), QString::fromUtf8(b))) << a << " < " << b;
+        EXPECT_FALSE(naturalLess(QString::fromUtf8(b), QString::fromUtf8(a))) << b << " > " << a;
+    }
+    EXPECT_FALSE(naturalLess(QStringLiteral("x1"), QStringLiteral("x1")));
+}

@@ -79,7 +79,7 @@ TEST_F(ConversionWindowTest, ProgressBoxQuestionsAndMessages) {
 
     EXPECT_TRUE(progressTexts.contains("Position 2")) << progressTexts.join("|").toStdString();
     EXPECT_TRUE(progressTexts.contains("to " + ConvertDirectory + "/.ogg"));
-    EXPECT_TRUE(progressTexts.contains(tx(78)));
+    EXPECT_TRUE(progressTexts.contains(tx(Tx::Converting)));
     ASSERT_EQ(boxTexts.size(), 2) << boxTexts.join("|").toStdString();
     EXPECT_EQ(boxTexts[0], "ffmpeg could not convert " + home_.path() + "kaputt.wav");
     EXPECT_TRUE(boxTexts[1].startsWith("The filename is: \n\ngut.ogg\n"));

@@ -370,3 +370,46 @@ TEST(PopupMenu, EnablingRules) {
     s = PopupState{};
     EXPECT_FALSE(popupEntryEnabled(21, s)); // empty list
 }
+
+TEST(EditorQuestions, TextsInBothLanguages) {
+    const QString dir = QStringLiteral("/m/50%1 Hits");
+    struct Case {
+        QString got;
+        QString want;
+    };
+    const Case cases[] = {
+        {PlaylistEditor::blankSearchQuestion(dir, 1),
+         QString::fromUtf8("Du hast keinen Such-Titel eingegeben.\n"
+                           "Wenn du dennoch bei leerer Titeleingabe suchst,\n"
+                           "erfolgt eine Auflistung aller Audio-Titel unterhalb von\n"
+                           "\"/m/50%1 Hits\". Dies kann lange dauern und unerwünscht\n"
+                           "viele Titel auflisten.\n\n"
+                           "willst du diese Aktion wirklich durchführen?")},
+        {PlaylistEditor::blankSearchQuestion(dir, 2),
+         QStringLiteral("You've entered no search-string.\n"
+                        "If you want to search in spite of this,\n"
+                        "there will be a listing of all audio-titles in\n"
+                        "\"/m/50%1 Hits\" and it's subdirectories.\n"
+                        "It could take a long time\n"
+                        "and too much titles would be listed.\n\n"
+                        "Do you really want to take this action?")},
+        {PlaylistEditor::blankSearchTitle(1), QString::fromUtf8("Aktion durchführen?")},
+        {PlaylistEditor::blankSearchTitle(2), QStringLiteral("take action?")},
+        {PlaylistEditor::numberingQuestion(1),
+         QString::fromUtf8("Falls in den ersten 6 Zeichen eines Titels\n"
+                           "Ziffern, Leerzeichen, \".\" oder \"-\" enthalten sind,\n"
+                           "werden diese entfernt.\n\n"
+                           "Das gilt für alle markierten Zeilen.\n"
+                           "Diese Maßnahme wird nicht nur in dieser Liste durchgeführt,\n"
+                           "sondern auch bei den entsprechenden Dateien\n\n"
+                           "Soll diese Aktion durchgeführt werden?")},
+        // A name holding a placeholder of its own keeps it.
+        {PlaylistEditor::renameQuestion(QStringLiteral("a %2 b.mp3"), QStringLiteral("c %1")),
+         QString::fromUtf8("a %2 b.mp3\nin\nc %1\nändern?")},
+        {PlaylistEditor::deleteFilesQuestion(),
+         QString::fromUtf8("Alle markierten Einträge wirlich löschen?\n"
+                           "Das erfolgt sowohl auf der Festplatte, als auch in der Playliste")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want);
+}

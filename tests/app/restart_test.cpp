@@ -1,0 +1,91 @@
+// The real program, started and ended as a user does: what one run stores is there in the next.
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class ProgramRuns {
+public:
+    ProgramRuns() {
+        root_ = dir_.path() + QLatin1Char('/');
+        data_ = root_ + QStringLiteral("data/");
+        QDir().mkpath(data_);
+        QDir().mkpath(root_ + QStringLiteral("home"));
+        QDir().mkpath(root_ + QStringLiteral("runtime"));
+        QFile::setPermissions(root_ + QStringLiteral("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // "No sound" plays on a clock, so the run needs no sound server.
+        testsupport::writeFile(data_ + QStringLiteral("vaskelo.ini"),
+                               "[settings]\r\noutputdevice=0\r\nPlayAfterFileSelect=1\r\n");
+    }
+
+    QString root() const { return root_; }
+    QString data() const { return data_; }
+
+    // Starts the program with the file, lets it play, and ends it as the session would.
+    bool playFor(const QString& file, int msecs) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VASKELO_DATA_DIR"), data_);
+        env.insert(QStringLiteral("HOME"), root_ + QStringLiteral("home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_ + QStringLiteral("home/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root_ + QStringLiteral("home/.local/share"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_ + QStringLiteral("runtime"));
+        env.insert(QStringLiteral("TMPDIR"), root_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(testsupport::buildDir() + QStringLiteral("/vaskelo"), {file});
+        if (!p.waitForStarted(10000))
+            return false;
+        QThread::msleep(msecs);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            return false;
+        }
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // The titles with a stored position, one a line, in name order.
+    std::string storedTitles() const {
+        return testsupport::python3(
+                   "import sqlite3,sys\n"
+                   "c=sqlite3.connect(sys.argv[1])\n"
+                   "print('\\n'.join(r[0] for r in c.execute("
+                   "'select titel from listpostbl where titelpos > 0 order by titel')))",
+                   {data_ + QStringLiteral("vaskelo.db")})
+            .toStdString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString root_;
+    QString data_;
+};
+
+} // namespace
+
+TEST(Restart, PositionsOfEveryRunAreThereAfterTheNextStart) {
+    ProgramRuns runs;
+    const QString a = runs.root() + QStringLiteral("a.wav");
+    const QString b = runs.root() + QStringLiteral("b.wav");
+    ASSERT_TRUE(testsupport::makeTone(a, 60));
+    ASSERT_TRUE(testsupport::makeTone(b, 60));
+
+    // The second run restores the backup of the first at its start; what it stores itself
+    // must still reach the database file, the backup and the third run.
+    ASSERT_TRUE(runs.playFor(a, 3000));
+    ASSERT_TRUE(runs.playFor(b, 3000));
+    EXPECT_EQ(runs.storedTitles(), (a + QLatin1Char('\n') + b).toStdString());
+    ASSERT_TRUE(runs.playFor(a, 1500));
+    EXPECT_EQ(runs.storedTitles(), (a + QLatin1Char('\n') + b).toStdString());
+}
