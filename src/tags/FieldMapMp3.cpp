@@ -26,28 +26,23 @@ QMap<QString, QString> panelFields(const TID3v2Tag& tag) {
     return f;
 }
 
-void setPanelField(TID3v2Tag& tag, const QString& key, const QString& value) {
-    if (key == QLatin1String("title"))
-        tag.SetTitle(value);
-    else if (key == QLatin1String("artist"))
-        tag.SetArtist(value);
-    else if (key == QLatin1String("album"))
-        tag.SetAlbum(value);
-    else if (key == QLatin1String("comment"))
-        tag.SetStandardComment(value);
-    else if (key == QLatin1String("genre"))
-        tag.SetGenre(value);
-    else if (key == QLatin1String("track"))
-        tag.SetTrack(value);
-    else if (key == QLatin1String("year"))
-        tag.SetYear(value);
-    else if (key == QLatin1String("composer"))
-        tag.SetComposer(value);
-    else if (key == QLatin1String("copyright"))
-        tag.SetCopyright(value);
-    else if (key == QLatin1String("albumartist"))
-        tag.SetText(IDv2_BANDACCOMPANIMENT, value);
-}
+// The panel's fields with their setters, in the order new frames are appended.
+struct FieldSetter {
+    const char* key;
+    void (*set)(TID3v2Tag&, const QString&);
+};
+const FieldSetter kSetters[] = {
+    {"title", [](TID3v2Tag& t, const QString& v) { t.SetTitle(v); }},
+    {"artist", [](TID3v2Tag& t, const QString& v) { t.SetArtist(v); }},
+    {"album", [](TID3v2Tag& t, const QString& v) { t.SetAlbum(v); }},
+    {"comment", [](TID3v2Tag& t, const QString& v) { t.SetStandardComment(v); }},
+    {"genre", [](TID3v2Tag& t, const QString& v) { t.SetGenre(v); }},
+    {"track", [](TID3v2Tag& t, const QString& v) { t.SetTrack(v); }},
+    {"year", [](TID3v2Tag& t, const QString& v) { t.SetYear(v); }},
+    {"composer", [](TID3v2Tag& t, const QString& v) { t.SetComposer(v); }},
+    {"copyright", [](TID3v2Tag& t, const QString& v) { t.SetCopyright(v); }},
+    {"albumartist", [](TID3v2Tag& t, const QString& v) { t.SetText(IDv2_BANDACCOMPANIMENT, v); }},
+};
 
 // The new picture takes the place of the first picture frame, so that it is the one shown;
 // other pictures of the same type go, the rest stay.
@@ -111,15 +106,11 @@ bool writeMp3(const QString& path, const TagWriteRequest& req, QString* error) {
     }
     // Only fields whose text differs from what the panel shows are set, so that every other
     // frame (a full date, a numeric genre, a comment's language) stays byte for byte.
-    // New frames are appended in the panel's order.
-    static const char* const kWriteOrder[] = {"title",     "artist",     "album", "comment",
-                                              "genre",     "track",      "year",  "composer",
-                                              "copyright", "albumartist"};
     const QMap<QString, QString> shown = panelFields(tag);
-    for (const char* k : kWriteOrder) {
-        const QString key = QLatin1String(k);
+    for (const FieldSetter& f : kSetters) {
+        const QString key = QLatin1String(f.key);
         if (req.set.contains(key) && req.set.value(key) != shown.value(key))
-            setPanelField(tag, key, req.set.value(key));
+            f.set(tag, req.set.value(key));
     }
     if (req.removeCover)
         for (TID3v2Frame* p : tag.GetAllPictureFrames())
