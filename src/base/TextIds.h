@@ -207,7 +207,9 @@
     X(NoTagInformation, 640)                                                                       \
     X(CannotLoad, 641)                                                                             \
     X(GenreFileMissing, 642)                                                                       \
-    X(AboutText, 650)
+    X(AboutText, 650)                                                                              \
+    X(ContentNotItsFormat, 700)                                                                    \
+    X(CoverNotAPicture, 701)
 
 enum class Tx : int {
 #define VASKELO_TEXT_ID(name, number) name = number,

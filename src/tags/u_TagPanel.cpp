@@ -329,16 +329,15 @@ void TTagPanel::BildhinzufuegenClick() {
     const QString picture = pickPictureFile();
     if (picture.isEmpty())
         return;
-    QFile f(picture);
-    if (!f.open(QIODevice::ReadOnly)) {
-        showMessage(picture + QStringLiteral(": ") + f.errorString());
+    TagPicture cover;
+    QString error;
+    if (!coverart::loadCoverFile(picture, &cover, &error)) {
+        showMessage(error);
         return;
     }
-    const QByteArray bytes = f.readAll();
     releaseFile(currentFile_);
-    QString error;
     // WMA files take pictures from the clipboard only.
-    if (!coverart::embedCover(currentFile_, bytes, coverart::CoverOrigin::File, &error) &&
+    if (!coverart::embedCover(currentFile_, cover.data, coverart::CoverOrigin::File, &error) &&
         tagpanel::panelFormat(currentFile_) != QLatin1String("wma"))
         showMessage(error);
     afterCoverChange();
