@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "tags/CoverArt.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,9 +15,9 @@
 
 namespace tpfix {
 
-// mutagen as a small command line: "write FILE DESC" sets tags and pictures from a JSON description,
-// "read FILE" prints the tags (names lower-cased, values as lists of texts) and pictures
-// (with the JPEG's own width and height) as JSON.
+// mutagen as a small command line: "write FILE DESC" sets tags and pictures from a JSON
+// description, "read FILE" prints the tags (names lower-cased, values as lists of texts) and
+// pictures (with the JPEG's own width and height) as JSON.
 inline const char* kMutagenScript = R"PY(
 import sys, json, base64, struct, hashlib
 from mutagen.id3 import ID3, ID3NoHeaderError, Frames, APIC, COMM, TXXX
@@ -193,6 +194,14 @@ inline QString writeFile(const QString& path, const QByteArray& bytes) {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     return path;
+}
+
+// The file's bytes as a SHA-256 digest, to show that a file was not touched.
+inline QByteArray sha256(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 // A short tone in the format of the extension, without any tags of ffmpeg's own.
