@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,14 +28,6 @@ QApplication* app() {
     static char* argv[] = {name, nullptr};
     static QApplication* a = new QApplication(argc, argv);
     return a;
-}
-
-bool runUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 class MainWindowTagPanel : public ::testing::Test {
@@ -98,17 +89,17 @@ TEST_F(MainWindowTagPanel, AnEditSurvivesTheTrackAdvanceAndGoesIntoItsOwnFile) {
     QObject::connect(f.player(), &PlayControl::titleStarted,
                      [&](int row, const QString&, int) { order << row; });
     ASSERT_TRUE(f.player()->f_PlayTitel());
-    ASSERT_TRUE(runUntil([&] { return order.size() >= 2; }, 8000)) << order.size();
+    ASSERT_TRUE(testsupport::runUntil([&] { return order.size() >= 2; }, 8000)) << order.size();
     ASSERT_EQ(f.playlist()->selected(), 1);
     // The next title plays and is selected; the edit of the first one is still there.
     EXPECT_EQ(shownTitle(f), "Edited A");
     EXPECT_EQ(f.tagPanel()->currentFile(), a_);
 
-    const QByteArray bBefore = tpfix::sha256(b_);
+    const QByteArray bBefore = testsupport::fileSha256(b_);
     f.findChild<QPushButton*>("btn_save")->click();
     f.player()->stop();
     EXPECT_EQ(tpfix::tagText(tpfix::mutagenRead(a_), "tit2"), "Edited A");
-    EXPECT_EQ(tpfix::sha256(b_), bBefore);
+    EXPECT_EQ(testsupport::fileSha256(b_), bBefore);
     // Saved: the panel goes back to the selected row.
     EXPECT_EQ(f.tagPanel()->currentFile(), b_);
     EXPECT_EQ(shownTitle(f), "B title");

@@ -5,7 +5,6 @@
 #include "support/TestSupport.h"
 #include "tags/CoverArt.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -194,14 +193,6 @@ inline QString writeFile(const QString& path, const QByteArray& bytes) {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     return path;
-}
-
-// The file's bytes as a SHA-256 digest, to show that a file was not touched.
-inline QByteArray sha256(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 // A short tone in the format of the extension, without any tags of ffmpeg's own.

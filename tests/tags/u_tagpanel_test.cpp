@@ -245,7 +245,7 @@ TEST_F(TagPanelWindow, SavingWritesTheFieldsAndNeverThePlaceholder) {
 TEST_F(TagPanelWindow, AnEditStaysWithItsFileUntilSavedOrAnotherRowIsPicked) {
     const QString a = tagged("a.mp3");
     const QString b = tagged("b.flac");
-    const QByteArray bBefore = tpfix::sha256(b);
+    const QByteArray bBefore = testsupport::fileSha256(b);
 
     // Not edited: the panel follows the selection wherever it comes from.
     panel_->showTitle(a);
@@ -269,17 +269,17 @@ TEST_F(TagPanelWindow, AnEditStaysWithItsFileUntilSavedOrAnotherRowIsPicked) {
 
     window_->w<QPushButton>("btn_save")->click();
     EXPECT_EQ(tpfix::tagText(tpfix::mutagenRead(a), "tit2"), "Edited");
-    EXPECT_EQ(tpfix::sha256(b), bBefore);
+    EXPECT_EQ(testsupport::fileSha256(b), bBefore);
     EXPECT_FALSE(panel_->hasUnsavedEdit());
 
     // Picking another row drops an unsaved edit; nothing is written anywhere.
-    const QByteArray aBefore = tpfix::sha256(a);
+    const QByteArray aBefore = testsupport::fileSha256(a);
     window_->setText("edTagTitel", "Dropped");
     panel_->followSelection(b, true);
     EXPECT_EQ(panel_->currentFile(), b);
     EXPECT_EQ(window_->text("edTagTitel"), "Titel");
-    EXPECT_EQ(tpfix::sha256(a), aBefore);
-    EXPECT_EQ(tpfix::sha256(b), bBefore);
+    EXPECT_EQ(testsupport::fileSha256(a), aBefore);
+    EXPECT_EQ(testsupport::fileSha256(b), bBefore);
 }
 
 TEST_F(TagPanelWindow, ClearingEmptiesThePanelAndForgetsItsFile) {
@@ -300,9 +300,9 @@ TEST_F(TagPanelWindow, ClearingEmptiesThePanelAndForgetsItsFile) {
     EXPECT_TRUE(panel_->currentFile().isEmpty());
     EXPECT_FALSE(panel_->hasUnsavedEdit());
     // A save with nothing shown writes nothing.
-    const QByteArray before = tpfix::sha256(file);
+    const QByteArray before = testsupport::fileSha256(file);
     panel_->btn_saveClick();
-    EXPECT_EQ(tpfix::sha256(file), before);
+    EXPECT_EQ(testsupport::fileSha256(file), before);
 }
 
 TEST_F(TagPanelWindow, SavingAgainLeavesTheFilesOwnCoverAlone) {
