@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+
 #include <cstdio>
 
 int main(int argc, char** argv) {

@@ -14,9 +14,9 @@
 
 namespace tpfix {
 
-// mutagen as a small command line: "write FILE DESC" sets tags and pictures from a JSON
-// description, "read FILE" prints the tags (names lower-cased, values as lists of texts) and
-// pictures (with the JPEG's own width and height) as JSON.
+// mutagen as a small command line: "write FILE DESC" sets tags and pictures from a JSON description,
+// "read FILE" prints the tags (names lower-cased, values as lists of texts) and pictures
+// (with the JPEG's own width and height) as JSON.
 inline const char* kMutagenScript = R"PY(
 import sys, json, base64, struct, hashlib
 from mutagen.id3 import ID3, ID3NoHeaderError, Frames, APIC, COMM, TXXX
