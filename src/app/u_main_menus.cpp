@@ -260,19 +260,6 @@ void TForm1::buildListMenu() {
     });
 }
 
-void TForm1::buildCoverMenu() {
-    coverMenu_ = new QMenu(this);
-    coverMenu_->setObjectName(QStringLiteral("cover"));
-    addEntry(coverMenu_, "Bildhinzufuegen", QStringLiteral("Bild hinzufügen"));
-    addEntry(coverMenu_, "Bildentfernen1", QStringLiteral("Bild entfernen"));
-    addEntry(coverMenu_, "BildinZwischenablagekopieren1",
-             QStringLiteral("Bild in Zwischenablage kopieren"));
-    addEntry(coverMenu_, "BildausZwischenablageeinfgen1",
-             QStringLiteral("Bild aus Zwischenablage einfügen"));
-    connect(Img_BigCover, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { coverMenu_->popup(Img_BigCover->mapToGlobal(p)); });
-}
-
 void TForm1::buildTray() {
     TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
