@@ -575,6 +575,7 @@ void TWMATag::DeleteAllCoverArts() {
 }
 
 int TWMATag::SaveToFile(const QString& name) {
+    lastError_.clear();
     if (!QFileInfo(name).isFile())
         return kNotFound;
     QFile in(name);
@@ -743,7 +744,6 @@ int TWMATag::SaveToFile(const QString& name) {
         if (objects[filePropsIndex].size() >= 48)
             header.replace(at + 40, 8, size);
     }
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -751,6 +751,6 @@ int TWMATag::SaveToFile(const QString& name) {
                 return false;
             return in.seek(oldHeader) && tagio::copyBytes(in, out, pf.fileSize - oldHeader);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kFailed;
 }

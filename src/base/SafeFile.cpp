@@ -1,0 +1,300 @@
+#include "base/SafeFile.h"
+
+#include "base/Texts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Numbers of the texts in the table.
+enum WriteText : int {
+    kCannotWrite = 900,
+    kDiskFull = 901,
+    kPermissionDenied = 902,
+    kReadOnlyFile = 903,
+    kReadOnlyFileSystem = 904,
+    kInputOutputError = 905,
+    kFolderNotFound = 906,
+    kIsAFolder = 907,
+    kFileTooLarge = 908,
+    kSystemError = 909,
+    kCannotReadSource = 910,
+};
+
+QByteArray nativePath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QString randomSuffix() {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString s;
+    for (int i = 0; i < 8; ++i)
+        s += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof(kChars) - 1))]);
+    return s;
+}
+
+// Syncs the folder so that the rename itself survives a power loss. File systems that
+// cannot sync a folder say EINVAL; that is no reason to report the write as failed.
+int syncFolder(const QString& folder) {
+    const int dfd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return errno;
+    int result = 0;
+    if (::fsync(dfd) != 0 && errno != EINVAL)
+        result = errno;
+    ::close(dfd);
+    return result;
+}
+
+} // namespace
+
+QString fileErrorCause(int errnum) {
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        return tx(kDiskFull);
+    case EACCES:
+    case EPERM:
+        return tx(kPermissionDenied);
+    case EROFS:
+        return tx(kReadOnlyFileSystem);
+    case EIO:
+        return tx(kInputOutputError);
+    case ENOENT:
+    case ENOTDIR:
+        return tx(kFolderNotFound);
+    case EISDIR:
+        return tx(kIsAFolder);
+    case EFBIG:
+        return tx(kFileTooLarge);
+    default:
+        return tx(kSystemError).arg(QString::fromLocal8Bit(std::strerror(errnum)));
+    }
+}
+
+QString fileWriteError(const QString& path, int errnum) {
+    return tx(kCannotWrite).arg(path, fileErrorCause(errnum));
+}
+
+QString unreadableSourceError(const QString& path) {
+    return tx(kCannotWrite).arg(path, tx(kCannotReadSource));
+}
+
+SafeFile::SafeFile(const QString& target) : target_(target) {}
+
+SafeFile::~SafeFile() {
+    discard();
+}
+
+bool SafeFile::open(OpenMode mode) {
+    if (isOpen() || (mode & QIODevice::ReadOnly))
+        return false;
+    errno_ = 0;
+    readOnlyFile_ = false;
+    // A link stays a link: the file it names is the one replaced.
+    const QFileInfo info(target_);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        target_ = info.canonicalFilePath();
+    const QByteArray native = nativePath(target_);
+    struct stat st {};
+    const bool exists = ::stat(native.constData(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return fail(errno);
+    if (exists && S_ISDIR(st.st_mode))
+        return fail(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // Devices, pipes and terminals are written as they are; replacing them by a regular
+        // file would break whatever reads them.
+        fd_ = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0)
+            return fail(errno);
+        direct_ = true;
+        return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    if (exists) {
+        // Without any write bit the file is meant to stay as it is, even for root, who
+        // could otherwise replace it through the folder.
+        int e = 0;
+        if (::access(native.constData(), W_OK) != 0)
+            e = errno;
+        else if ((st.st_mode & 0222) == 0)
+            e = EACCES;
+        if (e != 0) {
+            readOnlyFile_ = e == EACCES;
+            return fail(e);
+        }
+    }
+    const QString folder = QFileInfo(target_).absolutePath();
+    QString name = QFileInfo(target_).fileName();
+    // The temporary name must fit the file system's limit even for the longest names.
+    if (nativePath(name).size() > 200)
+        name = name.left(40);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = folder + QStringLiteral("/.") + name + QLatin1Char('.') + randomSuffix() +
+                QStringLiteral(".tmp");
+        fd_ = ::open(nativePath(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     exists ? 0600 : 0666);
+        if (fd_ < 0 && errno != EEXIST) {
+            const int e = errno;
+            temp_.clear();
+            return fail(e);
+        }
+    }
+    if (fd_ < 0) {
+        temp_.clear();
+        return fail(EEXIST);
+    }
+    if (exists) {
+        // The owner first: changing it clears the set-id bits that the mode then restores.
+        // Only root may give a file away; a group we belong to is kept by anyone.
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(fd_, st.st_uid, st.st_gid) != 0)
+            (void)::fchown(fd_, uid_t(-1), st.st_gid);
+        if (::fchmod(fd_, st.st_mode & 07777) != 0)
+            return fail(errno);
+    }
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 SafeFile::writeData(const char* data, qint64 len) {
+    if (fd_ < 0 || errno_ != 0)
+        return -1;
+    qint64 done = 0;
+    while (done < len) {
+        const ssize_t n = ::write(fd_, data + done, size_t(len - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that takes nothing without an error number is a full disk too.
+            fail(n < 0 ? errno : ENOSPC);
+            return -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+bool SafeFile::commit() {
+    if (!isOpen() || fd_ < 0)
+        return false;
+    if (errno_ != 0) {
+        discard();
+        return false;
+    }
+    QIODevice::close();
+    if (!direct_ && ::fsync(fd_) != 0) {
+        fail(errno);
+        discard();
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    // A failed close can be the first report of a write that did not reach the disk.
+    if (::close(fd) != 0) {
+        fail(errno);
+        discard();
+        return false;
+    }
+    if (direct_)
+        return true;
+    if (::rename(nativePath(temp_).constData(), nativePath(target_).constData()) != 0) {
+        fail(errno);
+        discard();
+        return false;
+    }
+    temp_.clear();
+    if (const int e = syncFolder(QFileInfo(target_).absolutePath())) {
+        fail(e);
+        return false;
+    }
+    return true;
+}
+
+void SafeFile::cancel() {
+    discard();
+}
+
+bool SafeFile::fail(int errnum) {
+    if (errno_ == 0)
+        errno_ = errnum;
+    if (!isOpen())
+        discard();
+    return false;
+}
+
+void SafeFile::discard() {
+    if (isOpen())
+        QIODevice::close();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.isEmpty()) {
+        ::unlink(nativePath(temp_).constData());
+        temp_.clear();
+    }
+}
+
+QString SafeFile::causeText() const {
+    if (errno_ == 0)
+        return QString();
+    return readOnlyFile_ ? tx(kReadOnlyFile) : fileErrorCause(errno_);
+}
+
+QString SafeFile::errorText() const {
+    return tx(kCannotWrite).arg(target_, causeText());
+}
+
+bool safeReplaceFile(const QString& path, const std::function<bool(QIODevice& out)>& writer,
+                     QString* error) {
+    SafeFile out(path);
+    bool ok = out.open();
+    bool writerFailed = false;
+    if (ok && !writer(out)) {
+        ok = false;
+        writerFailed = out.errorNumber() == 0;
+    }
+    if (ok)
+        ok = out.commit();
+    else
+        out.cancel();
+    if (!ok && error) {
+        // A writer that gave up without a failed write could not read what it copies.
+        *error = writerFailed ? unreadableSourceError(path) : out.errorText();
+    }
+    return ok;
+}
+
+bool safeWriteFile(const QString& path, const QByteArray& bytes, QString* error) {
+    return safeReplaceFile(
+        path, [&](QIODevice& out) { return out.write(bytes) == bytes.size(); }, error);
+}
+
+bool safeCopyFile(const QString& source, const QString& dest, QString* error) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = unreadableSourceError(dest);
+        return false;
+    }
+    return safeReplaceFile(
+        dest,
+        [&](QIODevice& out) {
+            constexpr qint64 kBlock = 1 << 20;
+            while (true) {
+                const QByteArray block = in.read(kBlock);
+                if (block.isEmpty())
+                    return in.atEnd() && in.error() == QFileDevice::NoError;
+                if (out.write(block) != block.size())
+                    return false;
+            }
+        },
+        error);
+}
