@@ -118,7 +118,8 @@ def main():
         for i in range(a.trials):
             c = cases[i % len(cases)]
             restore(c)
-            how = i % 3
+            # Every writer gets every kind of kill in turn.
+            how = (i // len(cases)) % 3
             if how == 0:
                 run(c, {}, delay=rnd.uniform(0, c.seconds * 1.2))
             elif how == 1:
