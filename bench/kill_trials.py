@@ -163,8 +163,8 @@ def main():
 
 
 def measure_big_flac(tool, folder, mb):
-    # White noise at 96 kHz, 24 bits hardly compresses: about 0.55 MB per second.
-    seconds = int(mb / 0.55) + 1
+    # White noise at 96 kHz hardly compresses: about 0.3 MB of FLAC per second.
+    seconds = int(mb / 0.3) + 1
     big = os.path.join(folder, "big.flac")
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                     f"anoisesrc=color=white:sample_rate=96000:duration={seconds}", "-ac", "2",
