@@ -2,12 +2,14 @@
 
 #include "base/Texts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,31 @@ int syncFolder(const QString& folder) {
         result = errno;
     ::close(dfd);
     return result;
+}
+
+// The temporary name of a write to name: "." name "." eight characters ".tmp".
+bool isTemporaryOf(const QString& entry, const QString& name) {
+    return entry.size() == name.size() + 14 && entry.startsWith(QLatin1Char('.')) &&
+           entry.mid(1, name.size()) == name && entry.at(name.size() + 1) == QLatin1Char('.') &&
+           entry.endsWith(QLatin1String(".tmp"));
+}
+
+// A killed write leaves its temporary file behind, as large as the file it was replacing. A
+// live write holds a lock on its own, so one that can be locked belongs to nobody any more.
+void removeAbandonedTemporaries(const QString& folder, const QString& name) {
+    const QStringList entries =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& entry : entries) {
+        if (!isTemporaryOf(entry, name))
+            continue;
+        const QByteArray path = nativePath(folder + QLatin1Char('/') + entry);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -136,6 +163,7 @@ bool SafeFile::open(OpenMode mode) {
     // The temporary name must fit the file system's limit even for the longest names.
     if (nativePath(name).size() > 200)
         name = name.left(40);
+    removeAbandonedTemporaries(folder, name);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = folder + QStringLiteral("/.") + name + QLatin1Char('.') + randomSuffix() +
                 QStringLiteral(".tmp");
@@ -151,6 +179,11 @@ bool SafeFile::open(OpenMode mode) {
         temp_.clear();
         return fail(EEXIST);
     }
+    // Held until the rename, on a descriptor of its own so that closing the written one
+    // does not let it go.
+    lockFd_ = ::open(nativePath(temp_).constData(), O_RDONLY | O_CLOEXEC);
+    if (lockFd_ >= 0)
+        ::flock(lockFd_, LOCK_EX | LOCK_NB);
     if (exists) {
         // The owner first: changing it clears the set-id bits that the mode then restores.
         // Only root may give a file away; a group we belong to is kept by anyone.
@@ -210,6 +243,7 @@ bool SafeFile::commit() {
         return false;
     }
     temp_.clear();
+    releaseLock();
     if (const int e = syncFolder(QFileInfo(target_).absolutePath())) {
         fail(e);
         return false;
@@ -239,6 +273,14 @@ void SafeFile::discard() {
     if (!temp_.isEmpty()) {
         ::unlink(nativePath(temp_).constData());
         temp_.clear();
+    }
+    releaseLock();
+}
+
+void SafeFile::releaseLock() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
     }
 }
 

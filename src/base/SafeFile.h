@@ -43,10 +43,12 @@ protected:
 private:
     bool fail(int errnum);
     void discard();
+    void releaseLock();
 
     QString target_;
     QString temp_;
     int fd_ = -1;
+    int lockFd_ = -1; // a lock on the temporary file while this write is alive
     int errno_ = 0;
     bool readOnlyFile_ = false;
     bool direct_ = false;

@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -250,4 +252,21 @@ TEST_F(SafeFileTest, LongestNamesAreReplacedToo) {
     QString error;
     EXPECT_TRUE(safeWriteFile(f, "new", &error)) << error.toStdString();
     EXPECT_EQ(readFile(f), "new");
+}
+
+TEST_F(SafeFileTest, NextWriteRemovesWhatAKilledOneLeftButNotALiveOne) {
+    const QString f = path(QStringLiteral("a.txt"));
+    const QString killed = path(QStringLiteral(".a.txt.abcdefgh.tmp"));
+    const QString live = path(QStringLiteral(".a.txt.livewrit.tmp"));
+    const QString other = path(QStringLiteral(".b.txt.abcdefgh.tmp"));
+    for (const QString& p : {f, killed, live, other})
+        ASSERT_TRUE(writeFile(p, "x"));
+    const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(safeWriteFile(f, "new", nullptr));
+    ::close(held);
+    EXPECT_EQ(entries(dir_.path()),
+              (QStringList{QStringLiteral(".a.txt.livewrit.tmp"),
+                           QStringLiteral(".b.txt.abcdefgh.tmp"), QStringLiteral("a.txt")}));
 }

@@ -1,6 +1,6 @@
 // Every writer of vaskelo-tool under a full disk, failing syncs and closes, and kills at every
 // step: the file afterwards is the old one byte for byte or the new one, a failed run exits
-// non-zero naming the cause, and nothing but a killed run's temporary file is left behind.
+// non-zero naming the cause, and a killed run's temporary file is gone after the next write.
 #include "base/SafeFile.h"
 #include "base/Texts.h"
 #include "support/FaultInjection.h"
@@ -37,12 +37,6 @@ std::ostream& operator<<(std::ostream& os, const WriterCase& c) {
 
 QStringList leftovers(const QString& folder, const QString& keep) {
     return testsupport::strayFiles(folder, {QFileInfo(keep).fileName()});
-}
-
-// Removes what a killed run left behind, so the next trial starts clean.
-void removeLeftovers(const QString& folder, const QString& keep) {
-    for (const QString& n : leftovers(folder, keep))
-        QFile::remove(folder + QLatin1Char('/') + n);
 }
 
 class WriteTrials : public ::testing::TestWithParam<WriterCase> {
@@ -116,7 +110,6 @@ TEST_P(WriteTrials, OldOrNewAfterEveryFailurePoint) {
             ++kills;
             EXPECT_EQ(r.exitCode, -1);
             EXPECT_TRUE(hash == oldHash || hash == newHash);
-            removeLeftovers(dir_.path(), target_);
             continue;
         }
         ++failures;
@@ -127,6 +120,11 @@ TEST_P(WriteTrials, OldOrNewAfterEveryFailurePoint) {
         EXPECT_TRUE(err.contains(target_)) << err.toStdString();
         EXPECT_EQ(leftovers(dir_.path(), target_), QStringList());
     }
+    // The next write removes what the killed ones left behind.
+    ASSERT_TRUE(writeFile(target_, old));
+    EXPECT_EQ(runWithFault(testsupport::toolPath(), args_, Fault{}).exitCode, 0);
+    EXPECT_EQ(fileSha256(target_), newHash);
+    EXPECT_EQ(leftovers(dir_.path(), target_), QStringList());
     EXPECT_GE(kills, 4);
     EXPECT_GE(failures, 6);
     EXPECT_EQ(QFileInfo(target_).permissions(), oldPermissions);
