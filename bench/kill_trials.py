@@ -54,7 +54,8 @@ def make_cases(tool, folder, seconds):
             path = os.path.join(folder, f"{ext}-{kind}.{ext}")
             ffmpeg(path, seconds, codec)
             subprocess.run([tool, "tags", "write", path, "--set", "title=Before"], check=True)
-            value = "comment=After" if kind == "fits" else "comment=" + "c" * 20000
+            # A title of the same length fits the room of every format, Ogg's pages included.
+            value = "title=Behind" if kind == "fits" else "comment=" + "c" * 20000
             cases.append(Case(f"{ext} {kind}", path,
                               [tool, "tags", "write", path, "--set", value]))
     for kind, count in (("short", 3), ("long", 5000)):
