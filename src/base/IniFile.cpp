@@ -1,10 +1,10 @@
 #include "base/IniFile.h"
 
 #include "base/Paths.h"
+#include "base/SafeFile.h"
 #include "base/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <optional>
 
 namespace {
@@ -107,13 +107,8 @@ bool writeValue(const QString& fileName, const QString& section, const QString& 
         }
     }
     // A crash or a full disk must never leave a half-written settings file behind.
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = textcodec::encodeLegacy(lines.join(QLatin1Char('\n')) + '\n');
-    if (out.write(bytes) != bytes.size())
-        return false;
-    return out.commit();
+    return safeWriteFile(fileName, bytes, nullptr);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "playlist/PlaylistFile.h"
 
+#include "base/SafeFile.h"
 #include "base/TextCodec.h"
 #include "base/Texts.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <sys/stat.h>
 
 namespace playlistfile {
@@ -73,20 +73,7 @@ QByteArray playlistBytes(const QStringList& paths) {
 }
 
 bool writeLines(const QString& file, const QStringList& lines, QString* error) {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = encodeLines(lines);
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return safeWriteFile(file, encodeLines(lines), error);
 }
 
 bool Listespeichern(const QString& path, const QStringList& paths, QString* error) {

@@ -116,7 +116,7 @@ bool PlaylistStore::Listespeichern(const QString& path) {
     QString error;
     if (playlistfile::Listespeichern(path, paths(), &error))
         return true;
-    ui_->message(path + QLatin1Char('\n') + error);
+    ui_->message(error);
     return false;
 }
 

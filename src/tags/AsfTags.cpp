@@ -579,6 +579,7 @@ void TWMATag::DeleteAllCoverArts() {
 }
 
 int TWMATag::SaveToFile(const QString& name) {
+    lastError_.clear();
     if (!QFileInfo(name).isFile())
         return kNotFound;
     QFile in(name);
@@ -756,7 +757,6 @@ int TWMATag::SaveToFile(const QString& name) {
         if (objects[filePropsIndex].size() >= 48)
             header.replace(at + 40, 8, size);
     }
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -764,6 +764,6 @@ int TWMATag::SaveToFile(const QString& name) {
                 return false;
             return in.seek(oldHeader) && tagio::copyBytes(in, out, pf.fileSize - oldHeader);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kFailed;
 }

@@ -99,8 +99,11 @@ bool writeOgg(const QString& path, const TagWriteRequest& req, QString* error) {
     const int saved = tag.SaveToFile(path);
     if (saved != TOpusTag::kOk) {
         if (error)
-            *error =
-                QStringLiteral("%1: the tag could not be saved (code %2)").arg(path).arg(saved);
+            *error = !tag.LastError().isEmpty()
+                         ? tag.LastError()
+                         : QStringLiteral("%1: the tag could not be saved (code %2)")
+                               .arg(path)
+                               .arg(saved);
         return false;
     }
     return true;

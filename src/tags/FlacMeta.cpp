@@ -422,6 +422,7 @@ QByteArray TFlacTag::ConstructVorbisBlock() const {
 }
 
 int TFlacTag::SaveToFile(const QString& name, bool buffered) {
+    lastError_.clear();
     {
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly))
@@ -429,8 +430,6 @@ int TFlacTag::SaveToFile(const QString& name, bool buffered) {
         if (GetInfo(f, buffered, false) != kOk || !Loaded)
             return kFailed;
     }
-    if (!QFileInfo(name).isWritable())
-        return kCannotOpen;
     const QByteArray vc = ConstructVorbisBlock();
     if (uint32_t(vc.size()) > kMaxBlock)
         return kFailed;
@@ -488,8 +487,7 @@ int TFlacTag::RebuildFile(const QString& name, const QByteArray& vc) {
             region += blockHeader(1, padLast, uint32_t(padding));
             if (rebuild || padding != FPadding)
                 region += QByteArray(padding, '\0');
-            QString err;
-            return tagio::writeInPlace(name, offset, region, &err) ? kOk : kCannotOpen;
+            return tagio::replaceRange(name, offset, region, &lastError_) ? kOk : kCannotOpen;
         }
     }
 
@@ -508,7 +506,6 @@ int TFlacTag::RebuildFile(const QString& name, const QByteArray& vc) {
     const qint64 prefix = prefixSize_;
     const qint64 audio = FAudioOffset;
     const uint32_t pad = PaddingSizeToWrite;
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -520,7 +517,7 @@ int TFlacTag::RebuildFile(const QString& name, const QByteArray& vc) {
                 return false;
             return in.seek(audio) && tagio::copyBytes(in, out, in.size() - audio);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kCannotReplace;
 }
 
@@ -583,14 +580,12 @@ int TFlacTag::RebuildOggFile(const QString& name, const QByteArray& vc) {
     if (inPlace) {
         if (headerPages.size() != FAudioOffset - prefixSize_)
             return kFailed;
-        QString err;
-        return tagio::writeInPlace(name, prefixSize_, headerPages, &err) ? kOk : kCannotOpen;
+        return tagio::replaceRange(name, prefixSize_, headerPages, &lastError_) ? kOk : kCannotOpen;
     }
     const qint64 prefix = prefixSize_;
     const qint64 audio = FAudioOffset;
     const uint32_t serial = first.serial;
     const uint32_t nextSeq = uint32_t(pages.size()) + 1;
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -600,6 +595,6 @@ int TFlacTag::RebuildOggFile(const QString& name, const QByteArray& vc) {
                 return false;
             return in.seek(audio) && oggpages::copyPagesRenumbered(in, out, serial, nextSeq);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kCannotReplace;
 }

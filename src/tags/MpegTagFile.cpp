@@ -275,8 +275,9 @@ TMP3Error TID3v2Tag::WriteToFile(const QString& name) {
         return MP3ERR_NoFile;
     }
     QFile in(name);
-    if (!info.isWritable() || !in.open(QIODevice::ReadOnly)) {
-        lastError_ = name + QStringLiteral(": cannot be opened for writing");
+    // Whether the file may be replaced is the safe write path's to say, in words.
+    if (!in.open(QIODevice::ReadOnly)) {
+        lastError_ = name + QStringLiteral(": cannot be opened for reading");
         return MP3ERR_FOpenRW;
     }
     if (Frames.empty())
@@ -291,7 +292,7 @@ TMP3Error TID3v2Tag::WriteToFile(const QString& name) {
         putSyncsafe(tag, 6, uint32_t(oldSize - 10));
         tag.append(QByteArray(oldSize - dataSize, '\0'));
         in.close();
-        if (!tagio::writeInPlace(name, 0, tag, &lastError_))
+        if (!tagio::replaceRange(name, 0, tag, &lastError_))
             return MP3ERR_SWrite;
         fTagSize = uint32_t(oldSize);
         fDataSize = uint32_t(dataSize);

@@ -371,6 +371,7 @@ double TOpusTag::GetPlayTime(QIODevice& dev) const {
 }
 
 int TOpusTag::SaveToFile(const QString& name) {
+    lastError_.clear();
     TOpusTag file;
     {
         QFile f(name);
@@ -424,19 +425,15 @@ int TOpusTag::SaveToFile(const QString& name) {
         bytes += pg.toBytes();
     Info.HeaderOggPageCount = int(pages.size());
 
-    if (!QFileInfo(name).isWritable())
-        return kCannotOpen;
     if (file.Format != ofTheora && bytes.size() == oldArea &&
         pages.size() == old.OldHeaderPageCount) {
-        QString err;
-        return tagio::writeInPlace(name, old.SPagePos, bytes, &err) ? kOk : kCannotWrite;
+        return tagio::replaceRange(name, old.SPagePos, bytes, &lastError_) ? kOk : kCannotWrite;
     }
     QFile in(name);
     if (!in.open(QIODevice::ReadOnly))
         return kCannotOpen;
     const uint32_t serial = templ.serial;
     const uint32_t nextSeq = firstSeq + uint32_t(pages.size());
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -447,6 +444,6 @@ int TOpusTag::SaveToFile(const QString& name) {
             return in.seek(old.TagEndPos) &&
                    oggpages::copyPagesRenumbered(in, out, serial, nextSeq);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kCannotReplace;
 }

@@ -2,13 +2,13 @@
 // playback does and prints the stream's shape; --raw writes the decoded range as
 // interleaved 32-bit float little-endian samples.
 #include "audio/bass.h"
+#include "base/SafeFile.h"
 #include "playback/StreamOpen.h"
 #include "tool/Commands.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
 #include <vector>
 
@@ -80,11 +80,12 @@ int runDecode(const QStringList& args) {
             toolError(QStringLiteral("decode: cannot seek to %1 s").arg(from));
             status = 1;
         } else {
-            QSaveFile out(rawOut);
+            // The null device or a pipe stays what it is; a regular file is replaced whole.
+            SafeFile out(rawOut);
             const qint64 frameBytes = qint64(info.chans) * 4;
             qint64 left = seconds < 0 ? -1 : qint64(std::llround(seconds * info.freq)) * frameBytes;
             std::vector<float> buf(size_t(4096) * info.chans);
-            bool good = out.open(QIODevice::WriteOnly);
+            bool good = out.open();
             while (good && left != 0) {
                 DWORD want = DWORD(buf.size() * sizeof(float));
                 if (left > 0 && qint64(want) > left)
@@ -98,7 +99,7 @@ int runDecode(const QStringList& args) {
                     left -= qint64(got);
             }
             if (!good || !out.commit()) {
-                toolError(QStringLiteral("decode: cannot write %1").arg(rawOut));
+                toolError(QStringLiteral("decode: ") + out.errorText());
                 status = 1;
             }
         }

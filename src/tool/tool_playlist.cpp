@@ -28,7 +28,7 @@ int readCommand(const QString& file) {
 int writeCommand(const QString& file, const QStringList& paths) {
     QString error;
     if (!playlistfile::Listespeichern(file, paths, &error)) {
-        toolError(QStringLiteral("playlist: cannot write ") + file + QStringLiteral(": ") + error);
+        toolError(QStringLiteral("playlist: ") + error);
         return 1;
     }
     return 0;
