@@ -121,12 +121,29 @@ QByteArray fakePng(int size) {
     return b;
 }
 
-ScratchHome::ScratchHome() : oldHome_(qgetenv("HOME")) {
+namespace {
+
+const char* const kScratchVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                         "XDG_CACHE_HOME", "VASKELO_DATA_DIR"};
+
+} // namespace
+
+void useScratchFolders(const QString& folder) {
+    const QString home = folder + QStringLiteral("home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+    qputenv("VASKELO_DATA_DIR", folder.toUtf8());
+}
+
+ScratchHome::ScratchHome() {
+    for (const char* name : kScratchVariables)
+        saved_.append(
+            {QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
     const QString p = path();
-    QDir().mkpath(p + QStringLiteral("home"));
-    qputenv("HOME", (p + QStringLiteral("home")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (p + QStringLiteral("home/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (p + QStringLiteral("home/.local/share")).toUtf8());
+    useScratchFolders(p);
     // A program folder has its genre list; without it the window would stop to say so.
     QDir().mkpath(p + QStringLiteral("Datas"));
     QFile::copy(buildDir() + QStringLiteral("/Datas/Genres.txt"),
@@ -134,6 +151,15 @@ ScratchHome::ScratchHome() : oldHome_(qgetenv("HOME")) {
     AppPath = p;
     iniPath = p;
     inifile = QStringLiteral("vaskelo.ini");
+}
+
+ScratchHome::~ScratchHome() {
+    for (const auto& [name, value] : saved_) {
+        if (value.isNull())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
 }
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -48,17 +50,25 @@ QString python3(const QString& script, const QStringList& args);
 QByteArray fakeJpeg(int size);
 QByteArray fakePng(int size);
 
-// A fresh folder used as the program folder and HOME of one test, so settings written by
-// the code under test never touch the real ones.
+// Points HOME (with its XDG folders) at folder + "home" and VASKELO_DATA_DIR at folder, both
+// created, for this process and every program it starts. folder ends with "/".
+void useScratchFolders(const QString& folder);
+
+// A fresh folder used as the program folder, data folder and HOME of one test, so settings
+// written by the code under test never touch the real ones. The folders the test program
+// started with come back when it ends.
 class ScratchHome {
 public:
     ScratchHome();
+    ~ScratchHome();
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
     QString path() const { return dir_.path() + QLatin1Char('/'); }
     bool ok() const { return dir_.isValid(); }
 
 private:
     QTemporaryDir dir_;
-    QByteArray oldHome_;
+    QList<QPair<QByteArray, QByteArray>> saved_; // variable, value before (null: not set)
 };
 
 } // namespace testsupport
