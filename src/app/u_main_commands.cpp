@@ -48,9 +48,9 @@ void TForm1::wireFrameCommands() {
     });
     const QString about =
         QStringLiteral("Vaskelo %1\n\n%2")
-            .arg(GetCurrentVersion(false, true, true, true, true),
-                 Language == 2 ? QStringLiteral("Audio workstation for one user.")
-                               : QStringLiteral("Audio-Arbeitsplatz für einen Benutzer."));
+            .arg(programVersion(), Language == 2
+                                       ? QStringLiteral("Audio workstation for one user.")
+                                       : QStringLiteral("Audio-Arbeitsplatz für einen Benutzer."));
     connect(entry(this, "berVaskelo1"), &QAction::triggered, this,
             [this, about] { QMessageBox::about(this, tx(131).remove(QLatin1Char('&')), about); });
     connect(entry(this, "Copyrights1"), &QAction::triggered, this, [this] {

@@ -1,15 +1,13 @@
 // The tag panel and covers in the main window: filled when a row is chosen or a title
-// starts, its title line shown in the running text, and the tag transfer after conversion.
+// starts, and its title line shown in the running text.
 #include "app/u_main.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
-#include "conversion/FileConverter.h"
 #include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/u_PlaylistView.h"
-#include "tags/TagTransfer.h"
 #include "tags/u_TagPanel.h"
 
 #include <QAction>
@@ -49,7 +47,4 @@ void TForm1::wireTagPanel() {
                 if (model_->selected() >= 0)
                     tagPanel_->searchCover(model_->path(model_->selected()));
             });
-    converter_->tagTransfer = [](const QString& in, const QString& out) {
-        TagsUebertragen(in, out);
-    };
 }

@@ -5,6 +5,7 @@
 #include "base/Texts.h"
 #include "conversion/ConvertCommand.h"
 #include "conversion/ExternalTools.h"
+#include "tags/TagTransfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,6 +62,16 @@ bool replaceWith(const QString& finished, const QString& dest) {
 
 } // namespace
 
+TagCarryOver carryTagsOver(const QString& inputFile, const QString& outputFile) {
+    const TagTransferResult r = transferTags(inputFile, outputFile);
+    if (r.written)
+        return {TagCarryOver::Written, QString()};
+    if (!r.error.isEmpty())
+        return {TagCarryOver::Failed, tx(900).arg(outputFile, r.error)};
+    return {TagCarryOver::NotCarried, tx(901).arg(QFileInfo(inputFile).suffix().toUpper(),
+                                                  QFileInfo(outputFile).suffix().toUpper())};
+}
+
 void FileConverter::setRunning(bool on) {
     if (ui.runningChanged)
         ui.runningChanged(on);
@@ -103,7 +114,8 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
             !(ui.confirm && ui.confirm(confirmationQuestion(ext, target)))) {
             rows.setChecked(row, false);
             if (ui.titleDone)
-                ui.titleDone({row, folder + name, QString(), ConvertOutcome::Declined, QString()});
+                ui.titleDone(
+                    {row, folder + name, QString(), ConvertOutcome::Declined, QString(), {}});
             continue;
         }
 
@@ -114,6 +126,8 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
                 rows.setChecked(row, false);
                 if (ui.titleDone)
                     ui.titleDone(out);
+                if (out.tags.result == TagCarryOver::Failed && ui.inform)
+                    ui.inform(out.tags.message);
                 if (ui.askSwitch && ui.askSwitch(switchQuestion(out.target)) && ui.switchToFile)
                     ui.switchToFile(out.target);
             } else {
@@ -125,7 +139,7 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
                     ui.inform(out.message);
             }
         } else if (ui.titleDone) {
-            ui.titleDone({row, folder + name, QString(), ConvertOutcome::Skipped, QString()});
+            ui.titleDone({row, folder + name, QString(), ConvertOutcome::Skipped, QString(), {}});
         }
 
         if (convert_abbrechen_)
@@ -204,6 +218,7 @@ ConvertOutcome FileConverter::convertOne(int row, const QString& folder, const Q
         return finish(ConvertOutcome::Failed, failedMessage(out.source));
     }
     written_.insert(out.target);
-    tagTransfer(out.source, out.target);
+    if (tagTransfer)
+        out.tags = tagTransfer(out.source, out.target);
     return finish(ConvertOutcome::Converted, QString());
 }

@@ -51,7 +51,6 @@ TEST(TaggedConversion, FieldsReachEveryTaggedFormat) {
 
     FileConverter converter;
     converter.ui.confirm = [](const QString&) { return true; };
-    converter.tagTransfer = [](const QString& in, const QString& out) { TagsUebertragen(in, out); };
     for (const char* ext : {".mp3", ".flac", ".ogg", ".wma"}) {
         PlaylistModel model;
         model.append(rowForPath(source, "1"));
