@@ -7,21 +7,9 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Every file and folder below root, relative, sorted.
-QStringList tree(const QString& root) {
-    QStringList all;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        all << QDir(root).relativeFilePath(it.next());
-    all.sort();
-    return all;
-}
 
 TEST(DataDir, SettingsDatabasesAndBackupsLiveInTheDataFolder) {
     testsupport::ScratchHome home;
@@ -66,14 +54,14 @@ TEST(DataDir, ReadingTheFoldersCreatesAndWritesNothing) {
     const QByteArray ini = "[directories]\nworkdirectory=" + home.path().toUtf8() +
                            "gone/work\nconvertdirectory=/nowhere/old\n";
     ASSERT_TRUE(testsupport::writeFile(data + "vaskelo.ini", ini));
-    const QStringList before = tree(home.path());
+    const QStringList before = testsupport::fileTree(home.path());
 
     readDirectories(home.path());
     EXPECT_EQ(iniPath, data);
     EXPECT_EQ(Workdirectory, home.path() + "gone/work");
     // The same folder the program would use, computed but not made.
     EXPECT_EQ(ConvertDirectory, home.path() + "gone/work/Converted-Audiofiles");
-    EXPECT_EQ(tree(home.path()), before);
+    EXPECT_EQ(testsupport::fileTree(home.path()), before);
     EXPECT_EQ(testsupport::readFile(data + "vaskelo.ini"), ini);
 
     // The program makes them and records them.

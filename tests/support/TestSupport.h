@@ -38,6 +38,9 @@ bool makeTone(const QString& path, double seconds, int frequency = 440, int rate
 QByteArray readFile(const QString& path);
 // Writes bytes as the whole content of a file; false when it cannot.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Every file and folder below root (hidden ones too), relative to it and sorted: compare two
+// calls to see what a run created.
+QStringList fileTree(const QString& root);
 // SHA-256 of a file's bytes, in hex.
 QByteArray fileSha256(const QString& path);
 // SHA-256 (hex) of the audio as the ffmpeg command line decodes it to 16-bit PCM; fails the

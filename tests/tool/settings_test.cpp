@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,17 +12,6 @@
 using testsupport::run;
 
 namespace {
-
-// Every file and folder below root, relative, sorted.
-QStringList tree(const QString& root) {
-    QStringList all;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        all << QDir(root).relativeFilePath(it.next());
-    all.sort();
-    return all;
-}
 
 QString probeBitrate(const QString& path) {
     const auto r = run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
@@ -73,11 +61,11 @@ protected:
         ini_ = "[settings]\nMP3-bitrate=96\n[directories]\nworkdirectory=" + d_.toUtf8() +
                "work\nconvertdirectory=/nowhere/Converted-Audiofiles\nplaylistpath=/nowhere\n";
         ASSERT_TRUE(testsupport::writeFile(d_ + "vaskelo.ini", ini_));
-        before_ = tree(d_);
+        before_ = testsupport::fileTree(d_);
     }
     // What was added below the scratch folder by the run.
     QStringList added() const {
-        QStringList now = tree(d_);
+        QStringList now = testsupport::fileTree(d_);
         for (const QString& p : before_)
             now.removeAll(p);
         return now;
