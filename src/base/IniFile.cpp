@@ -9,6 +9,8 @@
 
 namespace {
 
+bool settingsReadOnly = false;
+
 QStringList readLines(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -71,6 +73,8 @@ std::optional<QString> findValue(const QStringList& lines, const QString& sectio
 
 bool writeValue(const QString& fileName, const QString& section, const QString& key,
                 const QString& value) {
+    if (settingsReadOnly)
+        return false;
     QStringList lines = readLines(fileName);
     const QString entry = key + QLatin1Char('=') + value;
     int sectionStart = -1;
@@ -112,6 +116,10 @@ bool writeValue(const QString& fileName, const QString& section, const QString& 
 }
 
 } // namespace
+
+void setSettingsReadOnly(bool on) {
+    settingsReadOnly = on;
+}
 
 QString repairUtf8AsLatin(const QString& s) {
     if (!s.contains(QChar(0xC3)))

@@ -220,7 +220,9 @@
     X(IsAFolder, 907)                                                                              \
     X(FileTooLarge, 908)                                                                           \
     X(SystemError, 909)                                                                            \
-    X(CannotReadSource, 910)
+    X(CannotReadSource, 910)                                                                       \
+    X(TagsNotCarriedOver, 920)                                                                     \
+    X(NoTagsBetweenTypes, 921)
 
 enum class Tx : int {
 #define VASKELO_TEXT_ID(name, number) name = number,

@@ -129,6 +129,7 @@ LoadResult readPlaylist(const QString& path, const std::function<void(int)>& pro
     out.entryLines = count - 4;
     for (int i = 3; i <= count - 2; ++i) {
         const QString p = entryContent(r.lines[i], i - 3);
+        out.entries.append(p);
         if (fileExists(p))
             out.accepted.append(p);
         if (progress && (i & 1023) == 0)

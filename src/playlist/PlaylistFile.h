@@ -50,6 +50,7 @@ struct LoadResult {
     ReadStatus status = ReadStatus::Missing;
     int entryLines = 0;   // line count - 4
     QStringList accepted; // full paths of existing files, in order
+    QStringList entries;  // every entry's path, in order, missing files included
 };
 // Reads a playlist and keeps the entries whose files exist; progress(accepted) is called
 // now and then during long lists.
