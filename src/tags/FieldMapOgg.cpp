@@ -1,4 +1,5 @@
 // The tag panel's fields in Ogg Vorbis and Opus comments.
+#include "base/RegularFile.h"
 #include "tags/OggComments.h"
 #include "tags/TagFields.h"
 #include "tags/TagIo.h"
@@ -32,7 +33,7 @@ namespace tagfields {
 bool readOgg(const QString& path, TagFieldSet* out, QString* error) {
     TOpusTag tag;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!regularfile::open(f, path)) {
         if (error)
             *error = loadError(path, TOpusTag::kCannotOpen);
         return false;

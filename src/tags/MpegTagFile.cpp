@@ -1,5 +1,6 @@
 #include "tags/MpegTagFile.h"
 
+#include "base/RegularFile.h"
 #include "tags/TagIo.h"
 
 #include <QFile>
@@ -107,8 +108,7 @@ TMP3Error TID3v2Tag::ReadFromFile(const QString& name) {
         return MP3ERR_NoFile;
     }
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) {
-        lastError_ = name + QStringLiteral(": ") + f.errorString();
+    if (!regularfile::open(f, name, &lastError_)) {
         return MP3ERR_FOpenR;
     }
     return ReadFromStream(f);
@@ -248,7 +248,7 @@ TMP3Error TID3v2Tag::WriteToFile(const QString& name) {
         return MP3ERR_NoFile;
     }
     QFile in(name);
-    if (!info.isWritable() || !in.open(QIODevice::ReadOnly)) {
+    if (!info.isWritable() || !regularfile::open(in, name)) {
         lastError_ = name + QStringLiteral(": cannot be opened for writing");
         return MP3ERR_FOpenRW;
     }
@@ -310,7 +310,7 @@ TMP3Error TID3v2Tag::RemoveFromFile(const QString& name) {
     if (!QFileInfo(name).isFile())
         return MP3ERR_NoFile;
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!regularfile::open(in, name))
         return MP3ERR_FOpenR;
     const qint64 oldSize = qMin(existingTagSize(in), in.size());
     if (oldSize == 0)

@@ -1,5 +1,6 @@
 // vaskelo-tool tags read FILE | tags write FILE --set KEY=VALUE... [--cover PICTURE]
 // [--remove-cover]: the tag panel's fields of any supported format, as JSON or written back.
+#include "base/RegularFile.h"
 #include "tags/TagFields.h"
 #include "tool/Commands.h"
 
@@ -72,8 +73,9 @@ int writeCommand(const QString& path, const QStringList& opts) {
             if (++i >= opts.size())
                 return usage();
             QFile pic(opts.at(i));
-            if (!pic.open(QIODevice::ReadOnly)) {
-                toolError(opts.at(i) + QStringLiteral(": ") + pic.errorString());
+            QString error;
+            if (!regularfile::open(pic, opts.at(i), &error)) {
+                toolError(error);
                 return 1;
             }
             TagPicture p;
