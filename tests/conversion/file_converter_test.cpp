@@ -419,6 +419,22 @@ TEST_F(FileConverterTest, WalksThePlaylistModel) {
     EXPECT_EQ(probe(out("a.wav")).codec, "pcm_s16le");
 }
 
+TEST_F(FileConverterTest, NamesBeginningWithBlanksAreUsedAsTheFileSystemHasThem) {
+    ASSERT_TRUE(testsupport::makeTone(src_ + "  lead.wav", 0.5));
+    PlaylistModel model;
+    model.append(rowForPath(src_ + "  lead.wav", "1"));
+    model.setChecked(0, true);
+    PlaylistRows rows(model);
+    FileConverter conv;
+    Recorder rec;
+    rec.attach(conv);
+    ASSERT_TRUE(conv.f_convert(".ogg", rows));
+    ASSERT_EQ(rec.done.size(), 1);
+    EXPECT_EQ(rec.done[0].source, src_ + "  lead.wav");
+    EXPECT_EQ(rec.done[0].status, ConvertOutcome::Converted) << rec.done[0].message.toStdString();
+    EXPECT_EQ(probe(rec.done[0].target).codec, "vorbis");
+}
+
 TEST_F(FileConverterTest, RunsThatDoNotStart) {
     ConvertRowList rows;
     rows.addPath(src_ + "a.wav");
