@@ -1,9 +1,38 @@
-// Feeds arbitrary bytes to the ASF header reader of the WMA tags.
+// Feeds arbitrary bytes to the ASF header reader of the WMA tags; a file that loads is
+// saved again and must read back with the same attributes.
+#include "ScratchFile.h"
 #include "tags/AsfTags.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <tuple>
+
+namespace {
+
+QList<std::tuple<QString, uint8_t, QByteArray>> attributes(const TWMATag& tag) {
+    QList<std::tuple<QString, uint8_t, QByteArray>> out;
+    for (const TWMATagFrame& f : tag.Frames)
+        out.append({f.Name, f.Format, f.Stream});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void roundTrip(const uint8_t* data, size_t size) {
+    const QString path = fuzzing::scratchFile("fuzz.wma", data, size);
+    TWMATag first;
+    if (path.isEmpty() || first.LoadFromFile(path) != TWMATag::kOk)
+        return;
+    if (first.SaveToFile(path) != TWMATag::kOk)
+        return;
+    TWMATag again;
+    if (again.LoadFromFile(path) != TWMATag::kOk || attributes(again) != attributes(first))
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -16,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QByteArray pic;
         tag.GetCoverArtFromFrame(i, &pic, nullptr, nullptr, nullptr);
     }
+    roundTrip(data, size);
     return 0;
 }
