@@ -20,18 +20,6 @@ QList<std::tuple<QString, uint8_t, QByteArray>> attributes(const TWMATag& tag) {
     return out;
 }
 
-void roundTrip(const uint8_t* data, size_t size) {
-    const QString path = fuzzing::scratchFile("fuzz.wma", data, size);
-    TWMATag first;
-    if (path.isEmpty() || first.LoadFromFile(path) != TWMATag::kOk)
-        return;
-    if (first.SaveToFile(path) != TWMATag::kOk)
-        return;
-    TWMATag again;
-    if (again.LoadFromFile(path) != TWMATag::kOk || attributes(again) != attributes(first))
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QByteArray pic;
         tag.GetCoverArtFromFrame(i, &pic, nullptr, nullptr, nullptr);
     }
-    roundTrip(data, size);
+    fuzzing::saveAndReadBack<TWMATag>("fuzz.wma", data, size, attributes);
     return 0;
 }

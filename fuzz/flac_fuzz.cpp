@@ -10,8 +10,9 @@
 
 namespace {
 
-QList<QByteArray> pictures(const TFlacTag& tag) {
-    QList<QByteArray> out;
+// The comments as they would be written, then every picture.
+QList<QByteArray> comparable(const TFlacTag& tag) {
+    QList<QByteArray> out{tag.ConstructVorbisBlock()};
     for (int i = 0; i < tag.CoverArtCount(); ++i) {
         QByteArray pic;
         TFlacTagCoverArtInfo info;
@@ -19,20 +20,6 @@ QList<QByteArray> pictures(const TFlacTag& tag) {
         out << pic;
     }
     return out;
-}
-
-void roundTrip(const uint8_t* data, size_t size) {
-    const QString path = fuzzing::scratchFile("fuzz.flac", data, size);
-    TFlacTag first;
-    if (path.isEmpty() || first.LoadFromFile(path) != TFlacTag::kOk || !first.Loaded)
-        return;
-    if (first.SaveToFile(path) != TFlacTag::kOk)
-        return;
-    TFlacTag again;
-    if (again.LoadFromFile(path) != TFlacTag::kOk ||
-        again.ConstructVorbisBlock() != first.ConstructVorbisBlock() ||
-        pictures(again) != pictures(first))
-        std::abort();
 }
 
 } // namespace
@@ -52,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tag.ReadFrameByNameAsText(QStringLiteral("TITLE"));
         tag.ConstructVorbisBlock();
     }
-    roundTrip(data, size);
+    fuzzing::saveAndReadBack<TFlacTag>("fuzz.flac", data, size, comparable);
     return 0;
 }

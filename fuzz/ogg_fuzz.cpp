@@ -10,18 +10,8 @@
 
 namespace {
 
-void roundTrip(const uint8_t* data, size_t size) {
-    const QString path = fuzzing::scratchFile("fuzz.ogg", data, size);
-    TOpusTag first;
-    if (path.isEmpty() || first.LoadFromFile(path) != TOpusTag::kOk)
-        return;
-    if (first.SaveToFile(path) != TOpusTag::kOk)
-        return;
-    TOpusTag again;
-    if (again.LoadFromFile(path) != TOpusTag::kOk || again.Format != first.Format ||
-        again.BuildCommentPacket(again.Format, again.VendorString) !=
-            first.BuildCommentPacket(first.Format, first.VendorString))
-        std::abort();
+QByteArray commentPacket(const TOpusTag& tag) {
+    return QByteArray::number(tag.Format) + tag.BuildCommentPacket(tag.Format, tag.VendorString);
 }
 
 } // namespace
@@ -40,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         tag.GetPlayTime(buf);
         tag.BuildCommentPacket(tag.Format, tag.VendorString);
-        roundTrip(data, size);
+        fuzzing::saveAndReadBack<TOpusTag>("fuzz.ogg", data, size, commentPacket);
     }
     return 0;
 }
