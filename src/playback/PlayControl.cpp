@@ -11,7 +11,12 @@
 
 PlayControl::PlayControl(ITitleList* list, QObject* parent) : QObject(parent), list_(list) {}
 
-PlayControl::~PlayControl() = default;
+PlayControl::~PlayControl() {
+    // The end sync points at this object: once removed (which waits for a sync that is
+    // running), the mixing thread can no longer call into it.
+    if (endSync_)
+        BASS_ChannelRemoveSync(currentChannel(), endSync_);
+}
 
 void PlayControl::endSyncProc(HSYNC, DWORD channel, DWORD, void* user) {
     // Runs on the mixing thread: only hand the news to the window's thread.

@@ -105,3 +105,18 @@ TEST_F(PlayControlTest, PauseHoldsThePosition) {
     pc.stop();
     EXPECT_FALSE(pc.isPlaying());
 }
+
+TEST_F(PlayControlTest, ATitleThatPlaysOnAfterItsControlIsGoneNeverCallsIt) {
+    HSTREAM ch = 0;
+    {
+        PlayControl pc(&list_);
+        ASSERT_TRUE(pc.f_PlayTitel());
+        ch = chan;
+    }
+    // Titles play on in a loop until play control advances; the mixing thread passes the
+    // end of this one several times after its control was freed.
+    runUntil([] { return false; }, 1500);
+    EXPECT_EQ(BASS_ChannelIsActive(ch), DWORD(BASS_ACTIVE_PLAYING));
+    BASS_StreamFree(ch);
+    chan = 0;
+}
