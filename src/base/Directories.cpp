@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,11 +30,20 @@ QString normalFolder(const QString& f) {
 } // namespace
 
 QString privateTempPath() {
-    const QString p = QDir::tempPath() + QStringLiteral("/vaskelo-") + QString::number(::getuid()) +
-                      QLatin1Char('/');
-    QDir().mkpath(p);
-    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return p;
+    const QByteArray base =
+        QFile::encodeName(QDir::tempPath()) + "/vaskelo-" + QByteArray::number(::getuid());
+    // Ours only when we made it or it already is exactly what we would have made: anyone
+    // may create this name first in a shared temporary folder.
+    if (::mkdir(base.constData(), 0700) == 0)
+        ::chmod(base.constData(), 0700); // the umask may have taken bits we need
+    struct stat st;
+    if (::lstat(base.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 07777) == 0700)
+        return QFile::decodeName(base) + QLatin1Char('/');
+    QByteArray fresh = base + "-XXXXXX";
+    if (!::mkdtemp(fresh.data()))
+        return {};
+    return QFile::decodeName(fresh) + QLatin1Char('/');
 }
 
 namespace {

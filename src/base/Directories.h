@@ -29,5 +29,7 @@ void fillEmptyDirectoryKeys();
 void loadEinstellungen();
 void SaveEinstellungen();
 
-// The private temporary folder of this user, mode 0700, trailing "/".
+// The private temporary folder of this user, mode 0700, trailing "/": "vaskelo-<uid>" in the
+// system's temporary folder when that is a folder of ours with mode 0700 (not a link), else
+// a fresh one beside it; empty when none can be made.
 QString privateTempPath();

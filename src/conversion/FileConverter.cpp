@@ -98,8 +98,8 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
     for (int row = firstRow; row < rows.count(); ++row) {
         if (!rows.checked(row))
             continue;
-        const QString name = rows.name(row).trimmed();
-        const QString folder = rows.folder(row).trimmed();
+        const QString name = rows.name(row);
+        const QString folder = rows.folder(row);
         const QString ext = fileExtension(name).toLower();
 
         if (needsConfirmation(ext, target) &&

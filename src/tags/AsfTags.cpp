@@ -1,5 +1,6 @@
 #include "tags/AsfTags.h"
 
+#include "base/RegularFile.h"
 #include "tags/TagIo.h"
 
 #include <QFile>
@@ -356,7 +357,7 @@ int TWMATag::LoadFromFile(const QString& name) {
     if (!info.isFile())
         return kNotFound;
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!regularfile::open(f, name))
         return kNotFound;
     const int r = LoadFromStream(f);
     FileName = name;
@@ -583,7 +584,7 @@ int TWMATag::SaveToFile(const QString& name) {
     if (!QFileInfo(name).isFile())
         return kNotFound;
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!regularfile::open(in, name))
         return kNotFound;
     ParsedFile pf;
     const int r = readHeader(in, &pf);

@@ -1,5 +1,6 @@
 #include "tags/FlacMeta.h"
 
+#include "base/RegularFile.h"
 #include "tags/BufferedStream.h"
 #include "tags/OggPages.h"
 #include "tags/TagIo.h"
@@ -117,7 +118,7 @@ double TFlacTag::GetPlaytime() const {
 
 int TFlacTag::LoadFromFile(const QString& name, bool buffered) {
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+    if (!regularfile::open(f, name) || f.size() == 0)
         return kCannotOpen;
     const int r = LoadFromStream(f, buffered);
     FileName = name;
@@ -425,7 +426,7 @@ int TFlacTag::SaveToFile(const QString& name, bool buffered) {
     lastError_.clear();
     {
         QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!regularfile::open(f, name))
             return kCannotOpen;
         if (GetInfo(f, buffered, false) != kOk || !Loaded)
             return kFailed;
@@ -499,7 +500,7 @@ int TFlacTag::RebuildFile(const QString& name, const QByteArray& vc) {
                 blocks += blockHeader(m.type(), false, uint32_t(m.Data.size())) + m.Data;
     }
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!regularfile::open(in, name))
         return kNotExclusive;
     QByteArray head = FHeader;
     head[4] = char(uchar(head[4]) & 0x7F);
@@ -523,7 +524,7 @@ int TFlacTag::RebuildFile(const QString& name, const QByteArray& vc) {
 
 int TFlacTag::RebuildOggFile(const QString& name, const QByteArray& vc) {
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(prefixSize_))
+    if (!regularfile::open(in, name) || !in.seek(prefixSize_))
         return kCannotOpen;
     oggpages::Page first;
     if (!oggpages::readPage(in, &first))

@@ -1,5 +1,6 @@
 #include "tags/OggComments.h"
 
+#include "base/RegularFile.h"
 #include "tags/TagIo.h"
 
 #include <QFile>
@@ -134,7 +135,7 @@ void TOpusTag::Clear() {
 
 int TOpusTag::LoadFromFile(const QString& name) {
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!regularfile::open(f, name))
         return kCannotOpen;
     const int r = LoadFromStream(f);
     if (r == kOk)
@@ -375,7 +376,7 @@ int TOpusTag::SaveToFile(const QString& name) {
     TOpusTag file;
     {
         QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!regularfile::open(f, name))
             return kCannotOpen;
         const int r = file.LoadFromStream(f);
         if (file.Format == ofUnknown)
@@ -430,7 +431,7 @@ int TOpusTag::SaveToFile(const QString& name) {
         return tagio::replaceRange(name, old.SPagePos, bytes, &lastError_) ? kOk : kCannotWrite;
     }
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!regularfile::open(in, name))
         return kCannotOpen;
     const uint32_t serial = templ.serial;
     const uint32_t nextSeq = firstSeq + uint32_t(pages.size());

@@ -1,5 +1,6 @@
 // vaskelo-tool tags read FILE | tags write FILE --set KEY=VALUE... [--cover PICTURE]
 // [--remove-cover]: the tag panel's fields of any supported format, as JSON or written back.
+#include "base/RegularFile.h"
 #include "tags/CoverArt.h"
 #include "tags/TagFields.h"
 #include "tool/Commands.h"

@@ -404,10 +404,11 @@ TEST_F(FileConverterTest, TheSourceItselfIsNeverTheTarget) {
     EXPECT_EQ(f.readAll(), before);
 }
 
+// A name that begins with blanks is used as the file system has it.
 TEST_F(FileConverterTest, WalksThePlaylistModel) {
-    ASSERT_TRUE(testsupport::makeTone(src_ + "a.wav", 0.5));
+    ASSERT_TRUE(testsupport::makeTone(src_ + "  a.wav", 0.5));
     PlaylistModel model;
-    model.append(rowForPath(src_ + "a.wav", "1"));
+    model.append(rowForPath(src_ + "  a.wav", "1"));
     model.append(rowForPath(src_ + "b.wav", "2"));
     model.setChecked(0, true);
     PlaylistRows rows(model);
@@ -416,10 +417,10 @@ TEST_F(FileConverterTest, WalksThePlaylistModel) {
     rec.attach(conv);
     ASSERT_TRUE(conv.f_convert(".wav", rows));
     ASSERT_EQ(rec.done.size(), 1);
-    EXPECT_EQ(rec.done[0].source, src_ + "a.wav");
+    EXPECT_EQ(rec.done[0].source, src_ + "  a.wav");
     EXPECT_EQ(rec.done[0].status, ConvertOutcome::Converted);
     EXPECT_FALSE(model.row(0).checked);
-    EXPECT_EQ(probe(out("a.wav")).codec, "pcm_s16le");
+    EXPECT_EQ(probe(out("  a.wav")).codec, "pcm_s16le");
 }
 
 TEST_F(FileConverterTest, RunsThatDoNotStart) {
