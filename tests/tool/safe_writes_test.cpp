@@ -157,7 +157,7 @@ TEST(SafeWritesTool, ReadOnlyFileIsRefusedWithAClearMessage) {
                                     {QStringLiteral("tags"), QStringLiteral("write"), mp3,
                                      QStringLiteral("--set"), QStringLiteral("title=x")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(textFor(Language, 903))) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(textFor(Language, Tx::ReadOnlyFile))) << r.err.toStdString();
     EXPECT_EQ(readFile(mp3), old);
 }
 
