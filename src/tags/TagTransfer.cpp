@@ -164,6 +164,12 @@ bool copyWholeTag(const QString& from, const QString& in, const QString& out,
 TagTransferResult transferTags(const QString& inputFile, const QString& outputFile) {
     TagTransferResult res;
     const QString from = extOf(inputFile);
+    // A WAV source or target has no tags to carry: nothing is written and nothing failed.
+    static const QStringList tagged = {QStringLiteral("mp3"), QStringLiteral("flac"),
+                                       QStringLiteral("ogg"), QStringLiteral("opus"),
+                                       QStringLiteral("wma")};
+    if (!tagged.contains(from) || !tagged.contains(extOf(outputFile)))
+        return res;
     if (from == QLatin1String("flac")) {
         TFlacTag source;
         const int code = source.LoadFromFile(inputFile, true);

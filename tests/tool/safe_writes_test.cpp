@@ -17,6 +17,15 @@
 
 namespace {
 
+// The tool speaks English; its messages are compared in that language.
+const struct ToolLanguage {
+    ToolLanguage() { Language = 2; }
+} toolLanguage;
+
+} // namespace
+
+namespace {
+
 using testsupport::Fault;
 using testsupport::fileSha256;
 using testsupport::readFile;
@@ -157,7 +166,7 @@ TEST(SafeWritesTool, ReadOnlyFileIsRefusedWithAClearMessage) {
                                     {QStringLiteral("tags"), QStringLiteral("write"), mp3,
                                      QStringLiteral("--set"), QStringLiteral("title=x")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(textFor(Language, Tx::ReadOnlyFile))) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(tx(Tx::ReadOnlyFile))) << r.err.toStdString();
     EXPECT_EQ(readFile(mp3), old);
 }
 
