@@ -206,8 +206,9 @@ bool writeLines(const QString& file, const QStringList& lines, QString* error) {
 bool Listespeichern(const QString& path, const QStringList& paths, QString* error) {
     const QString refused = unwritablePath(paths);
     if (!refused.isEmpty()) {
+        // Named with the playlist file, as the write errors are.
         if (error)
-            *error = refused;
+            *error = path + QLatin1Char('\n') + refused;
         return false;
     }
     return writeLines(path, playlistLines(paths), error);
