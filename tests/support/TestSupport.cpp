@@ -79,6 +79,13 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+bool installDefaultStyle(const QString& appDir) {
+    const QString folder = appDir + QStringLiteral("/styles/");
+    return QDir().mkpath(folder) &&
+           QFile::copy(sourceDir() + QStringLiteral("/resources/styles/Cyan Dusk.qss"),
+                       folder + QStringLiteral("Cyan Dusk.qss"));
+}
+
 QByteArray fileSha256(const QString& path) {
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex();
 }

@@ -36,6 +36,8 @@ bool makeTone(const QString& path, double seconds, int frequency = 440, int rate
 QByteArray readFile(const QString& path);
 // Writes bytes as the whole content of a file; false when it cannot.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Puts the default style sheet into a program folder, where the main window loads it from.
+bool installDefaultStyle(const QString& appDir);
 // SHA-256 of a file's bytes, in hex.
 QByteArray fileSha256(const QString& path);
 // SHA-256 (hex) of the audio as the ffmpeg command line decodes it to 16-bit PCM; fails the
