@@ -207,7 +207,10 @@
     X(NoTagInformation, 640)                                                                       \
     X(CannotLoad, 641)                                                                             \
     X(GenreFileMissing, 642)                                                                       \
-    X(AboutText, 650)
+    X(AboutText, 650)                                                                              \
+    X(AddFolder, 651)                                                                              \
+    X(PreviousTitle, 652)                                                                          \
+    X(NextTitle, 653)
 
 enum class Tx : int {
 #define VASKELO_TEXT_ID(name, number) name = number,
