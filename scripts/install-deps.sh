@@ -15,7 +15,7 @@ PACKAGES=(
   # CD
   libcdio-dev libcdio-paranoia-dev libcddb2-dev libcdio-utils cd-paranoia
   # data, pictures
-  libjpeg62-turbo-dev libsqlite3-dev
+  libjpeg62-turbo-dev libpng-dev libsqlite3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   ffmpeg lame vorbis-tools flac opus-tools sox musepack-tools

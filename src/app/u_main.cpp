@@ -22,6 +22,7 @@
 #include "playlist/PlaylistStore.h"
 #include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
+#include "tags/u_TagPanel.h"
 #include "widgets/u_MyMessageBox.h"
 #include "widgets/u_startform.h"
 
@@ -59,12 +60,6 @@ TForm1::TForm1(const QString& appDir, QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
     doDestroy();
-    // The view uses the editor until it goes; the plain helpers go after it.
-    delete ListView;
-    ListView = nullptr;
-    delete editor_;
-    delete playlistUi_;
-    delete titleList_;
 }
 
 void TForm1::FormCreate(const QString& appDir) {
@@ -79,24 +74,23 @@ void TForm1::FormCreate(const QString& appDir) {
         iniInt(SettingsKeys::kSettings, SettingsKeys::kPlayAfterFileSelect, 1) == 1;
 
     createPlaylist();
-    buildInfoPanel();
-    buildMainPanel();
-    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_ = std::make_unique<QSplitter>(Qt::Horizontal);
     splitter_->setObjectName(QStringLiteral("Splitter1"));
     splitter_->setHandleWidth(4);
     splitter_->setChildrenCollapsible(false);
-    splitter_->addWidget(pnl_Info);
+    tagPanel_ = new TTagPanel;
+    splitter_->addWidget(tagPanel_);
+    buildMainPanel();
     splitter_->addWidget(pnl_main);
     splitter_->setStretchFactor(1, 1);
-    setCentralWidget(splitter_);
+    setCentralWidget(splitter_.get());
     buildStatusBar();
     buildMenus();
     buildListMenu();
-    buildCoverMenu();
     buildTray();
 
-    pnlInfoWidth = 320;
-    pnl_Info->resize(pnlInfoWidth, pnl_Info->height());
+    pnlInfoWidth = tagPanel_->designedWidth();
+    tagPanel_->resize(pnlInfoWidth, tagPanel_->height());
     splitter_->setSizes({pnlInfoWidth, 894 - pnlInfoWidth});
     fitMinimumWidth();
     resize(894, 534 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
@@ -217,6 +211,8 @@ void TForm1::applyAlwaysOnTop(bool on) {
 void TForm1::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     SetLanguages();
+    // While hidden the panel skips refills; it catches up with the list now.
+    showSelectedInTagPanel(false);
 }
 
 void TForm1::paintEvent(QPaintEvent* e) {
@@ -401,12 +397,8 @@ void TForm1::doDestroy() {
     setIniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, slVolumeOut->value());
     player_->stop();
     BASS_Free();
-    delete positions_;
-    positions_ = nullptr;
-    delete converter_;
-    converter_ = nullptr;
-    delete lauftext_;
-    lauftext_ = nullptr;
+    // The backup below copies the database file, so its connection must be closed first.
+    positions_->close();
     DeleteFiles(TempPath);
     SaveEinstellungen();
 }

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -51,9 +52,10 @@ public:
     Tstartform* openBusyWindow() const;
 
     TPlaylistView* listView() const { return ListView; }
-    PlaylistModel* playlist() const { return model_; }
-    PlaylistStore* playlistStore() const { return store_; }
-    PlayControl* player() const { return player_; }
+    PlaylistModel* playlist() const { return model_.get(); }
+    PlaylistStore* playlistStore() const { return store_.get(); }
+    PlayControl* player() const { return player_.get(); }
+    TTagPanel* tagPanel() const { return tagPanel_; }
     QLabel* statusPanel(int i) const { return statusPanels_[i]; }
     bool isStarted() const { return painted; }
 
@@ -80,14 +82,12 @@ protected:
 private:
     // Construction, in the order of the start-up.
     void FormCreate(const QString& appDir);
-    void buildInfoPanel();
     void buildMainPanel();
     void buildControlPanel(QWidget* parent);
     void buildBottomBar(QWidget* parent);
     void buildStatusBar();
     void buildMenus();
     void buildListMenu();
-    void buildCoverMenu();
     void buildTray();
     QAction* addEntry(QMenu* menu, const char* objectName, const QString& caption);
     QMenu* addSubMenu(QMenu* parent, const char* objectName, const QString& caption);
@@ -121,6 +121,9 @@ private:
 
     // Tag panel and covers (u_main_tags.cpp).
     void wireTagPanel();
+    // Shows the selected row in the tag panel, or clears it with the list. byUser: the
+    // user chose the row in the list.
+    void showSelectedInTagPanel(bool byUser);
 
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();
@@ -149,37 +152,26 @@ private:
     int i_index = -1;
     int pnlInfoWidth = 320;
 
-    // Regions and controls, named as the window's controls are named.
-    QSplitter* splitter_ = nullptr;
-    QWidget* pnl_Info = nullptr;
-    QLabel* Img_BigCover = nullptr;
-    QLineEdit* edTagTitel = nullptr;
-    QLineEdit* edInterpret = nullptr;
-    QLineEdit* edAlbuminterpret = nullptr;
-    QLineEdit* edAlbum = nullptr;
-    QLineEdit* edJahr = nullptr;
-    QLineEdit* edTrack = nullptr;
-    QComboBox* cbGenre = nullptr;
-    QLineEdit* edKommentar = nullptr;
-    QLineEdit* edLaenge = nullptr;
-    QLineEdit* edBitrate = nullptr;
-    QLabel* lbVBR = nullptr;
-    QLineEdit* edKomponist = nullptr;
-    QLineEdit* edCopyright = nullptr;
-    QPushButton* btn_save = nullptr;
+    // Subsystems, declared in the order they are built: each one is destroyed before the
+    // ones declared above it, which it uses.
+    std::unique_ptr<PlaylistModel> model_;
+    std::unique_ptr<MainPlaylistUi> playlistUi_;
+    std::unique_ptr<PlaylistStore> store_;
+    std::unique_ptr<PlaylistEditor> editor_;
+    std::unique_ptr<MainTitleList> titleList_;
+    std::unique_ptr<PlayControl> player_;
+    std::unique_ptr<PositionStore> positions_;
+    std::unique_ptr<FileConverter> converter_;
+    std::unique_ptr<ScrollingText> lauftext_;
+    std::unique_ptr<QObject> mprisHost_;
+    MprisPlayer* mpris_ = nullptr; // owned by mprisHost_
+
+    // The regions show and command the subsystems, so they go first: the splitter (the
+    // central widget) is declared last. Controls below are owned by their Qt parents.
+    std::unique_ptr<QSplitter> splitter_;
+    TTagPanel* tagPanel_ = nullptr;
     QWidget* pnl_main = nullptr;
     TPlaylistView* ListView = nullptr;
-    PlaylistModel* model_ = nullptr;
-    PlaylistStore* store_ = nullptr;
-    PlaylistEditor* editor_ = nullptr;
-    MainPlaylistUi* playlistUi_ = nullptr;
-    MainTitleList* titleList_ = nullptr;
-    PlayControl* player_ = nullptr;
-    PositionStore* positions_ = nullptr;
-    FileConverter* converter_ = nullptr;
-    TTagPanel* tagPanel_ = nullptr;
-    MprisPlayer* mpris_ = nullptr;
-    ScrollingText* lauftext_ = nullptr;
     QProgressBar* progressBarLoad = nullptr;
     QWidget* Pnl_Spectrum = nullptr;
     QWidget* PB_Spectrum = nullptr;
@@ -193,7 +185,6 @@ private:
     QLabel* lbl_anzahl = nullptr;
     QProgressBar* L_Kanal = nullptr;
     QProgressBar* R_kanal = nullptr;
-    QLabel* Img_small = nullptr;
     QWidget* PB_Textanzeige = nullptr;
     QSlider* SBar_SongPos = nullptr;
     QCheckBox* cb_Spectrum = nullptr;
@@ -201,7 +192,6 @@ private:
     QPushButton* btn_close = nullptr;
     QLabel* statusPanels_[5] = {};
     QMenu* listMenu_ = nullptr;
-    QMenu* coverMenu_ = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;

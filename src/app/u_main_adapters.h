@@ -6,6 +6,7 @@
 #include "playlist/PlaylistModel.h"
 #include "playlist/u_PlaylistUi.h"
 #include "playlist/u_PlaylistView.h"
+#include "tags/u_TagPanel.h"
 #include "widgets/u_startform.h"
 
 #include <QProgressBar>
@@ -37,6 +38,10 @@ public:
             b->Gauge1->setValue(value);
     }
     void busyEnd() override { form_->hideBusyWindow(); }
+    void clearTagPanel() override {
+        if (form_->tagPanel())
+            form_->tagPanel()->clearfrm_TagInfo();
+    }
 
 private:
     TForm1* form_;

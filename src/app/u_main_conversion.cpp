@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 void TForm1::wireConversion() {
-    converter_ = new FileConverter;
+    converter_ = std::make_unique<FileConverter>();
     converter_->outputRate = QString::number(freq);
     converter_->ui.runningChanged = [this](bool running) {
         player_->converting = running;

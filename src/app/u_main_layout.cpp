@@ -1,8 +1,9 @@
-// The main window's regions: information panel, splitter, playlist, spectrum, controls,
-// position bar, bottom bar and status bar, with the controls' designed names and captions.
+// The main window's regions: playlist, spectrum, controls, position bar, bottom bar and
+// status bar, with the controls' designed names and captions. The tag panel builds its own.
 #include "app/u_main.h"
 #include "base/Texts.h"
 #include "playlist/u_PlaylistView.h"
+#include "tags/u_TagPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,64 +46,13 @@ QToolButton* speedButton(QWidget* parent, const char* name, QStyle::StandardPixm
 
 } // namespace
 
-void TForm1::buildInfoPanel() {
-    pnl_Info = named(new QWidget, "pnl_Info");
-    pnl_Info->setMaximumWidth(320);
-    auto* v = new QVBoxLayout(pnl_Info);
-    v->setContentsMargins(4, 4, 4, 4);
-
-    Img_BigCover = label(pnl_Info, "Img_BigCover", QString());
-    Img_BigCover->setFixedHeight(291);
-    Img_BigCover->setAlignment(Qt::AlignCenter);
-    Img_BigCover->setContextMenuPolicy(Qt::CustomContextMenu);
-    v->addWidget(Img_BigCover);
-
-    auto* scroll = named(new QScrollArea(pnl_Info), "ScrollBox1");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("TagBox"));
-    auto* form = new QFormLayout(box);
-    form->setContentsMargins(2, 2, 2, 2);
-    auto field = [&](const char* labelName, const QString& caption, const char* editName) {
-        auto* e = named(new QLineEdit(box), editName);
-        form->addRow(label(box, labelName, caption), e);
-        return e;
-    };
-    edTagTitel = field("Label1", QStringLiteral("Titel"), "edTagTitel");
-    edInterpret = field("Label2", QStringLiteral("Interpret"), "edInterpret");
-    edAlbuminterpret = field("Label3", QStringLiteral("Album-Interpret"), "edAlbuminterpret");
-    edAlbum = field("Label4", QStringLiteral("Album"), "edAlbum");
-    edJahr = field("Label5", QStringLiteral("Jahr"), "edJahr");
-    edTrack = field("Label6", QStringLiteral("Track"), "edTrack");
-    cbGenre = named(new QComboBox(box), "cbGenre");
-    cbGenre->setEditable(true);
-    form->addRow(label(box, "Label7", QStringLiteral("Genre")), cbGenre);
-    edKommentar = field("Label8", QStringLiteral("Kommentar"), "edKommentar");
-    edLaenge = field("Label9", QString::fromUtf8("Länge"), "edLaenge");
-    edLaenge->setReadOnly(true);
-    edBitrate = named(new QLineEdit(box), "edBitrate");
-    edBitrate->setReadOnly(true);
-    lbVBR = label(box, "lbVBR", QStringLiteral("const"));
-    auto* bitrateRow = new QHBoxLayout;
-    bitrateRow->addWidget(edBitrate);
-    bitrateRow->addWidget(lbVBR);
-    form->addRow(label(box, "Label10", QStringLiteral("Bitrate")), bitrateRow);
-    edKomponist = field("Label11", QStringLiteral("Komponist"), "edKomponist");
-    edCopyright = field("Label12", QStringLiteral("Copyright"), "edCopyright");
-    btn_save = named(new QPushButton(QStringLiteral("speichern"), box), "btn_save");
-    form->addRow(QString(), btn_save);
-    scroll->setWidget(box);
-    v->addWidget(scroll, 1);
-}
-
 void TForm1::buildMainPanel() {
     pnl_main = named(new QWidget, "pnl_main");
     auto* v = new QVBoxLayout(pnl_main);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    ListView = named(new TPlaylistView(model_, editor_, pnl_main), "ListView");
+    ListView = named(new TPlaylistView(model_.get(), editor_.get(), pnl_main), "ListView");
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     v->addWidget(ListView, 1);
 
@@ -204,15 +154,8 @@ void TForm1::buildControlPanel(QWidget* p) {
         g->hide();
         row2->addWidget(g);
     }
-    auto* frame = named(new QFrame(p), "PanelCover");
-    frame->setFixedSize(70, 70);
-    frame->setFrameShape(QFrame::StyledPanel);
-    auto* fl = new QVBoxLayout(frame);
-    fl->setContentsMargins(1, 1, 1, 1);
-    Img_small = label(frame, "Img_small", QString());
-    Img_small->setScaledContents(true);
-    fl->addWidget(Img_small);
-    row2->addWidget(frame);
+    // The tag panel's small cover sits with the controls.
+    row2->addWidget(tagPanel_->smallCover());
     grid->addLayout(row2, 1);
 
     PB_Textanzeige = named(new QWidget(p), "PB_Textanzeige");

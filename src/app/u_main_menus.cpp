@@ -6,6 +6,7 @@
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "playlist/u_PlaylistView.h"
+#include "tags/u_TagPanel.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -272,19 +274,6 @@ void TForm1::buildListMenu() {
     });
 }
 
-void TForm1::buildCoverMenu() {
-    coverMenu_ = new QMenu(this);
-    coverMenu_->setObjectName(QStringLiteral("cover"));
-    addEntry(coverMenu_, "Bildhinzufuegen", QStringLiteral("Bild hinzufügen"));
-    addEntry(coverMenu_, "Bildentfernen1", QStringLiteral("Bild entfernen"));
-    addEntry(coverMenu_, "BildinZwischenablagekopieren1",
-             QStringLiteral("Bild in Zwischenablage kopieren"));
-    addEntry(coverMenu_, "BildausZwischenablageeinfgen1",
-             QStringLiteral("Bild aus Zwischenablage einfügen"));
-    connect(Img_BigCover, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { coverMenu_->popup(Img_BigCover->mapToGlobal(p)); });
-}
-
 void TForm1::buildTray() {
     TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
@@ -349,13 +338,14 @@ void TForm1::fitMinimumWidth() {
     const int designed = pnlInfoWidth + 400 + splitter_->handleWidth() + 20;
     // The tag fields keep their captions and room for a dozen characters; the splitter would
     // otherwise squeeze them to nothing.
-    if (auto* fields = pnl_Info->findChild<QWidget*>(QStringLiteral("TagBox"))) {
-        const QMargins m = pnl_Info->layout()->contentsMargins();
-        const int room = fields->minimumSizeHint().width() +
-                         12 * fields->fontMetrics().averageCharWidth() + m.left() + m.right();
-        pnl_Info->setMinimumWidth(std::min(pnlInfoWidth, room));
+    int tagFields = tagPanel_->minimumSizeHint().width();
+    if (auto* scroll = tagPanel_->findChild<QScrollArea*>(); scroll && scroll->widget()) {
+        const QWidget* fields = scroll->widget();
+        const QMargins m = tagPanel_->layout()->contentsMargins();
+        tagFields = std::max(tagFields, fields->minimumSizeHint().width() + m.left() + m.right() +
+                                            12 * fields->fontMetrics().averageCharWidth());
     }
-    const int panels = std::max(pnl_Info->minimumWidth(), pnl_Info->minimumSizeHint().width()) +
-                       splitter_->handleWidth() + pnl_main->minimumSizeHint().width();
+    const int panels = std::min(pnlInfoWidth, tagFields) + splitter_->handleWidth() +
+                       pnl_main->minimumSizeHint().width();
     setMinimumWidth(std::max({designed, panels, statusBar()->minimumSizeHint().width()}));
 }

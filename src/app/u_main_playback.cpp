@@ -15,6 +15,7 @@
 #include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
 #include "tags/TagFields.h"
+#include "tags/u_TagPanel.h"
 #include "widgets/u_startform.h"
 
 #include <QAction>
@@ -111,7 +112,7 @@ QString statusBitrate(const QString& path, const TagFieldSet& tags) {
 } // namespace
 
 void TForm1::createPlayer() {
-    player_ = new PlayControl(titleList_, this);
+    player_ = std::make_unique<PlayControl>(titleList_.get());
     setMessageSink([this](const QString& text, const QString& title, MessageIcon icon) {
         QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical
                                                    : QMessageBox::Information,
@@ -125,7 +126,7 @@ void TForm1::wireTransport() {
         player_->play();
         ListView->setFocus();
     });
-    connect(spdbtn_pause, &QToolButton::clicked, player_, &PlayControl::pause);
+    connect(spdbtn_pause, &QToolButton::clicked, player_.get(), &PlayControl::pause);
     connect(spdbtn_stop, &QToolButton::clicked, this, [this] {
         player_->stop();
         ListView->setFocus();
@@ -140,10 +141,10 @@ void TForm1::wireTransport() {
                 player_->next();
                 ListView->setFocus();
             });
-    connect(entry(this, "Play1"), &QAction::triggered, player_, &PlayControl::play);
-    connect(entry(this, "Pause1"), &QAction::triggered, player_, &PlayControl::pause);
+    connect(entry(this, "Play1"), &QAction::triggered, player_.get(), &PlayControl::play);
+    connect(entry(this, "Pause1"), &QAction::triggered, player_.get(), &PlayControl::pause);
 
-    connect(player_, &PlayControl::titleStarted, this,
+    connect(player_.get(), &PlayControl::titleStarted, this,
             [this](int row, const QString& path, int length) {
                 TrackLabel->setText(model_->row(row).caption);
                 // One read of the tags serves the status bar and the desktop's player.
@@ -164,25 +165,26 @@ void TForm1::wireTransport() {
                 if (auto* b = findChild<QToolButton*>(QStringLiteral("btn_Position_merken")))
                     b->setEnabled(true);
             });
-    connect(player_, &PlayControl::positionChanged, this, [this](int s, const QString& text) {
+    connect(player_.get(), &PlayControl::positionChanged, this, [this](int s, const QString& text) {
         if (!SBar_SongPos->isSliderDown())
             SBar_SongPos->setValue(s);
         statusPanels_[0]->setText(text);
     });
-    connect(player_, &PlayControl::statusChanged, this, [this](int panel, const QString& text) {
-        if (panel == 3 && !text.trimmed().isEmpty())
-            statusPanels_[3]->setText(
-                QStringLiteral("<b style='color:red'>*.%1</b>").arg(text.trimmed()));
-        else
-            statusPanels_[panel]->setText(text);
-    });
-    connect(player_, &PlayControl::levelsChanged, this, [this](int l, int r) {
+    connect(player_.get(), &PlayControl::statusChanged, this,
+            [this](int panel, const QString& text) {
+                if (panel == 3 && !text.trimmed().isEmpty())
+                    statusPanels_[3]->setText(
+                        QStringLiteral("<b style='color:red'>*.%1</b>").arg(text.trimmed()));
+                else
+                    statusPanels_[panel]->setText(text);
+            });
+    connect(player_.get(), &PlayControl::levelsChanged, this, [this](int l, int r) {
         if (L_Kanal->isVisible()) {
             L_Kanal->setValue(qMin(l, 32767));
             R_kanal->setValue(qMin(r, 32767));
         }
     });
-    connect(player_, &PlayControl::stopped, this, [this] {
+    connect(player_.get(), &PlayControl::stopped, this, [this] {
         SBar_SongPos->setValue(0);
         if (auto* b = findChild<QToolButton*>(QStringLiteral("btn_Position_merken")))
             b->setEnabled(false);
@@ -226,14 +228,14 @@ void TForm1::wireTransport() {
     player_->options.playloop = entry(this, "wiederholen1")->isChecked();
 
     // Media keys while the list or the search field has the focus.
-    auto* keys = new MediaKeyFilter(this, player_);
+    auto* keys = new MediaKeyFilter(this, player_.get());
     ListView->installEventFilter(keys);
     edTitelsuche->installEventFilter(keys);
 
-    auto* mprisHost = new QObject(this);
+    mprisHost_ = std::make_unique<QObject>();
     MprisRoot* root = nullptr;
     MprisPlayer* mpris = nullptr;
-    if (registerMpris(mprisHost, player_, QString(), &root, &mpris)) {
+    if (registerMpris(mprisHost_.get(), player_.get(), QString(), &root, &mpris)) {
         mpris_ = mpris;
         root->onRaise = [this] {
             showNormal();
@@ -245,7 +247,7 @@ void TForm1::wireTransport() {
         mpris->onPrevious = [this] { player_->previous(); };
     }
 
-    positions_ = new PositionStore;
+    positions_ = std::make_unique<PositionStore>();
     positions_->createVaskeloTables(iniPath + QStringLiteral("vaskelo.db"));
     connect(findChild<QToolButton*>(QStringLiteral("btn_Position_merken")), &QToolButton::clicked,
             this, &TForm1::Position_merken);
@@ -253,7 +255,7 @@ void TForm1::wireTransport() {
             this, &TForm1::btn_fromPositionClick);
     findChild<QToolButton*>(QStringLiteral("btn_Position_merken"))->setEnabled(false);
 
-    lauftext_ = new ScrollingText;
+    lauftext_ = std::make_unique<ScrollingText>();
     PB_Textanzeige->installEventFilter(this);
     SBar_SongPos->installEventFilter(this);
     slVolumeOut->installEventFilter(this);
@@ -389,21 +391,21 @@ void TForm1::StatusBarClick() {
 }
 
 void TForm1::enable_Buttons() {
-    for (QWidget* w : std::initializer_list<QWidget*>{spdBtn_Play, spdbtn_pause, btn_close,
-                                                      TrackLabel, cb_Spectrum, cb_Vordergrund,
-                                                      edTitelsuche, Img_small, statusBar()})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{spdBtn_Play, spdbtn_pause, btn_close, TrackLabel,
+                                         cb_Spectrum, cb_Vordergrund, edTitelsuche, statusBar()})
         w->setEnabled(true);
+    tagPanel_->setCommandsEnabled(true);
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
-    Img_BigCover->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView->setEnabled(true);
 }
 
 void TForm1::disable_Buttons() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{spdBtn_Play, btn_close, TrackLabel, cb_Spectrum,
-                                         cb_Vordergrund, edTitelsuche, Img_small, statusBar()})
+                                         cb_Vordergrund, edTitelsuche, statusBar()})
         w->setEnabled(false);
+    tagPanel_->setCommandsEnabled(false);
     ListView->setContextMenuPolicy(Qt::NoContextMenu);
-    Img_BigCover->setContextMenuPolicy(Qt::NoContextMenu);
     ListView->setEnabled(false);
 }

@@ -37,15 +37,15 @@ QAction* entry(QObject* root, const char* name) {
 } // namespace
 
 void TForm1::createPlaylist() {
-    model_ = new PlaylistModel(this);
+    model_ = std::make_unique<PlaylistModel>();
     // The load progress bar is made here so that the playlist's messages can use it; the
     // main panel places it under the list.
     progressBarLoad = new QProgressBar;
     progressBarLoad->setObjectName(QStringLiteral("progressBarLoad"));
-    playlistUi_ = new MainPlaylistUi(this, progressBarLoad);
-    store_ = new PlaylistStore(model_, playlistUi_, this);
-    editor_ = new PlaylistEditor(model_, store_, playlistUi_);
-    titleList_ = new MainTitleList(this);
+    playlistUi_ = std::make_unique<MainPlaylistUi>(this, progressBarLoad);
+    store_ = std::make_unique<PlaylistStore>(model_.get(), playlistUi_.get());
+    editor_ = std::make_unique<PlaylistEditor>(model_.get(), store_.get(), playlistUi_.get());
+    titleList_ = std::make_unique<MainTitleList>(this);
 }
 
 void TForm1::selectAndCentre(int row) {
@@ -60,9 +60,9 @@ void TForm1::updateRowCount() {
 }
 
 void TForm1::wirePlaylistCommands() {
-    connect(store_, &PlaylistStore::statusTextChanged, this,
+    connect(store_.get(), &PlaylistStore::statusTextChanged, this,
             [this](const QString& t) { statusPanels_[4]->setText(t); });
-    connect(model_, &PlaylistModel::countChanged, this, [this] { updateRowCount(); });
+    connect(model_.get(), &PlaylistModel::countChanged, this, [this] { updateRowCount(); });
     connect(ListView, &TPlaylistView::playRequested, this, [this](int row) {
         selectAndCentre(row);
         player_->f_PlayTitel();
@@ -93,6 +93,8 @@ void TForm1::wirePlaylistCommands() {
     on("Listeleeren2", [this] {
         player_->stop();
         editor_->clearList();
+        // Nothing plays and nothing is listed: no track number either.
+        TrackLabel->setText(QStringLiteral("0"));
     });
     on("Listerwiederherstellen1", [this] { selectAndCentre(editor_->restoreList()); });
     on("Zeileentfernen1", [this] { selectAndCentre(editor_->removeTickedRows()); });

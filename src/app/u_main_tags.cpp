@@ -1,5 +1,6 @@
-// The tag panel and covers in the main window: filled when a row is chosen or a title
-// starts, its title line shown in the running text, and the tag transfer after conversion.
+// The tag panel and covers in the main window: they follow the selected row, are cleared
+// with the list, show the starting title, feed the running text, and the tag transfer runs
+// after conversion.
 #include "app/u_main.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
@@ -13,15 +14,8 @@
 #include "tags/u_TagPanel.h"
 
 #include <QAction>
-#include <QComboBox>
 
 void TForm1::wireTagPanel() {
-    tagPanel_ = new TTagPanel(this);
-    // The genre list: an empty entry for the shown title's genre, then the file's genres.
-    if (auto* genres = findChild<QComboBox*>(QStringLiteral("cbGenre"))) {
-        genres->clear();
-        genres->addItem(QString());
-    }
     tagPanel_->AddGenres(AppPath + QStringLiteral("Datas/Genres.txt"));
     tagPanel_->isBusy = [this] { return player_->converting; };
     // A file is rewritten only after playback has let go of it.
@@ -36,13 +30,23 @@ void TForm1::wireTagPanel() {
     };
     connect(tagPanel_, &TTagPanel::runningTitleChanged, this,
             [this](const QString& text) { ShowLauftext(text, true); });
+    // After a save the panel goes back to the selected row, if the edit was of another one.
+    connect(tagPanel_, &TTagPanel::saved, this, [this] { showSelectedInTagPanel(false); });
 
-    connect(ListView, &TPlaylistView::coverRequested, this, [this](int row) {
-        if (row >= 0 && row < model_->count() && !player_->converting)
-            tagPanel_->showTitle(model_->path(row));
+    // The panel follows every change of the selected row and of what the list holds (a
+    // loaded list, a paste, a search result can put another file under the same row).
+    // The panel is the context, so nothing reaches it while the window is torn down.
+    const auto follow = [this] { showSelectedInTagPanel(false); };
+    connect(model_.get(), &PlaylistModel::selectedChanged, tagPanel_, follow);
+    connect(model_.get(), &PlaylistModel::countChanged, tagPanel_, follow);
+    connect(model_.get(), &QAbstractItemModel::modelReset, tagPanel_, follow);
+    connect(model_.get(), &QAbstractItemModel::dataChanged, tagPanel_, follow);
+    connect(ListView, &TPlaylistView::coverRequested, tagPanel_, [this] {
+        if (!player_->converting)
+            showSelectedInTagPanel(true);
     });
     player_->onTitleOpened = [this](int, const QString& path) { tagPanel_->titleOpened(path); };
-    connect(player_, &PlayControl::stopped, this, [this] { ShowLauftext(QString(), true); });
+    connect(player_.get(), &PlayControl::stopped, this, [this] { ShowLauftext(QString(), true); });
 
     connect(findChild<QAction*>(QStringLiteral("AmazonCoversuchen1")), &QAction::triggered, this,
             [this] {
@@ -52,4 +56,19 @@ void TForm1::wireTagPanel() {
     converter_->tagTransfer = [](const QString& in, const QString& out) {
         TagsUebertragen(in, out);
     };
+}
+
+void TForm1::showSelectedInTagPanel(bool byUser) {
+    if (model_->isEmpty()) {
+        // clearfrm_TagInfo goes with the list, edits included: their row is gone.
+        tagPanel_->clearfrm_TagInfo();
+        return;
+    }
+    const int row = model_->selected();
+    const QString path = row >= 0 ? model_->path(row) : QString();
+    // A refill only when the row holds another file, so that growing lists stay cheap; a
+    // click in the list always reads the file again.
+    if (!byUser && path == tagPanel_->currentFile() && !path.isEmpty())
+        return;
+    tagPanel_->followSelection(path, byUser);
 }

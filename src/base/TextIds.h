@@ -210,7 +210,9 @@
     X(AboutText, 650)                                                                              \
     X(AddFolder, 651)                                                                              \
     X(PreviousTitle, 652)                                                                          \
-    X(NextTitle, 653)
+    X(NextTitle, 653)                                                                              \
+    X(ContentNotItsFormat, 700)                                                                    \
+    X(CoverNotAPicture, 701)
 
 enum class Tx : int {
 #define VASKELO_TEXT_ID(name, number) name = number,

@@ -62,8 +62,10 @@ QStringList ffmpegArguments(const QString& target, const QString& source,
             a << QStringLiteral("-q:a") << QStringLiteral("0");
         else
             a << QStringLiteral("-b:a") << s.mp3Bitrate + QLatin1Char('k');
+        // No ID3v1 tag: ffmpeg fills one with UTF-8 bytes, which every reader of that
+        // Latin-1 format shows garbled; the ID3v2 tag carries the fields.
         a << QStringLiteral("-map_metadata") << meta << QStringLiteral("-id3v2_version")
-          << QStringLiteral("3") << QStringLiteral("-write_id3v1") << QStringLiteral("1");
+          << QStringLiteral("3");
     } else if (t == QLatin1String(".ogg")) {
         a << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("libvorbis");
         if (s.vbrOgg == 1)

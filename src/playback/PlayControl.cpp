@@ -11,7 +11,10 @@
 
 PlayControl::PlayControl(ITitleList* list, QObject* parent) : QObject(parent), list_(list) {}
 
-PlayControl::~PlayControl() = default;
+PlayControl::~PlayControl() {
+    // No signals from here: whoever listened may be half torn down already.
+    releaseChannel();
+}
 
 void PlayControl::endSyncProc(HSYNC, DWORD channel, DWORD, void* user) {
     // Runs on the mixing thread: only hand the news to the window's thread.
@@ -96,9 +99,10 @@ void PlayControl::playPause() {
         play();
 }
 
-void PlayControl::stop() {
+void PlayControl::releaseChannel() {
     const HSTREAM ch = currentChannel();
     if (ch) {
+        // The end callback goes first, so it cannot fire for a channel being freed.
         if (endSync_)
             BASS_ChannelRemoveSync(ch, endSync_);
         BASS_ChannelSetPosition(ch, 0, BASS_POS_BYTE);
@@ -111,6 +115,10 @@ void PlayControl::stop() {
     if (curdrive >= 0 && curdrive < 10)
         CDstream[curdrive] = 0;
     playingRow_ = -1;
+}
+
+void PlayControl::stop() {
+    releaseChannel();
     for (int p = 0; p < 4; ++p)
         emit statusChanged(p, QString());
     emit positionChanged(0, QString());

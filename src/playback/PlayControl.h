@@ -25,6 +25,7 @@ class PlayControl : public QObject {
     Q_OBJECT
 public:
     explicit PlayControl(ITitleList* list, QObject* parent = nullptr);
+    // Stops and frees the playing channel and removes its end callback.
     ~PlayControl() override;
 
     PlaybackOptions options;
@@ -68,6 +69,8 @@ signals:
     void statusChanged(int panel, const QString& text);
 
 private:
+    // Removes the end callback and frees the current channel, without telling anyone.
+    void releaseChannel();
     void advance();
     void onEndSync(DWORD channel);
     static void endSyncProc(HSYNC, DWORD, DWORD, void* user);

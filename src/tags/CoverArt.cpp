@@ -1,15 +1,20 @@
 #include "tags/CoverArt.h"
 
+#include "base/Texts.h"
 #include "tags/AsfTags.h"
+#include "tags/ContentCheck.h"
 #include "tags/FlacMeta.h"
 #include "tags/MpegTagFile.h"
 #include "tags/OggComments.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <png.h>
+#include <vector>
 
 namespace {
 
@@ -77,6 +82,24 @@ bool decodeInto(const QByteArray& jpeg, RgbImage* out, bool headerOnly) {
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
+
+bool decodesAsPng(const QByteArray& bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
+        return false;
+    if (qint64(image.width) * image.height > coverart::kMaxPixels) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    // finish_read frees the image on success and on failure.
+    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+}
+
+// Larger picture files are not taken as covers.
+constexpr qint64 kMaxCoverFile = 64LL * 1024 * 1024;
 
 QString noFormat(const QString& path) {
     return path + QStringLiteral(": pictures are not handled for this file type");
@@ -253,6 +276,33 @@ bool jpegSize(const QByteArray& jpeg, int* width, int* height) {
     return true;
 }
 
+QString decodedImageMime(const QByteArray& bytes) {
+    RgbImage image;
+    if (bytes.startsWith("\xFF\xD8") && decodeJpeg(bytes, &image))
+        return QStringLiteral("image/jpeg");
+    if (bytes.startsWith("\x89PNG") && decodesAsPng(bytes))
+        return QStringLiteral("image/png");
+    return {};
+}
+
+bool loadCoverFile(const QString& path, TagPicture* out, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = path + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    const QByteArray bytes = f.size() <= kMaxCoverFile ? f.readAll() : QByteArray();
+    const QString mime = decodedImageMime(bytes);
+    if (mime.isEmpty()) {
+        if (error)
+            *error = tx(Tx::CoverNotAPicture).arg(path);
+        return false;
+    }
+    *out = TagPicture{mime, 3, QString(), bytes};
+    return true;
+}
+
 QByteArray shownCoverBytes(const QString& audioFile) {
     const QString ext = extOf(audioFile);
     if (ext == QLatin1String("ogg") || ext == QLatin1String("opus")) {
@@ -284,8 +334,14 @@ bool embedCover(const QString& audioFile, const QByteArray& jpeg, CoverOrigin or
                 QString* error) {
     QString dummy;
     QString* err = error ? error : &dummy;
-    int width = 0, height = 0;
-    jpegSize(jpeg, &width, &height);
+    if (tagcontent::isForeign(audioFile, err))
+        return false;
+    RgbImage image;
+    if (!decodeJpeg(jpeg, &image)) {
+        *err = tx(Tx::CoverNotAPicture).arg(audioFile);
+        return false;
+    }
+    const int width = image.width, height = image.height;
     const QString ext = extOf(audioFile);
     if (ext == QLatin1String("mp3"))
         return embedMp3(audioFile, jpeg, origin, err);
@@ -303,6 +359,8 @@ RemoveResult removeCover(const QString& audioFile, QString* error) {
     QString dummy;
     QString* err = error ? error : &dummy;
     const QString ext = extOf(audioFile);
+    if (tagcontent::isForeign(audioFile, err))
+        return RemoveResult::Failed;
     if (ext == QLatin1String("mp3")) {
         TID3v2Tag tag;
         if (mp3OpenFailed(tag.ReadFromFile(audioFile))) {

@@ -28,6 +28,11 @@ QByteArray encodeJpeg(const RgbImage& image, int quality = 90);
 bool decodeJpeg(const QByteArray& jpeg, RgbImage* out);
 // Reads only the header; false when it is not a JPEG.
 bool jpegSize(const QByteArray& jpeg, int* width, int* height);
+// The MIME type of a picture that decodes whole as a JPEG or PNG; empty for anything else.
+QString decodedImageMime(const QByteArray& bytes);
+// Loads a picture file as a front cover; false with a message naming the file when it
+// cannot be read or does not decode as a JPEG or PNG image.
+bool loadCoverFile(const QString& path, TagPicture* out, QString* error);
 
 // The bytes of the picture a file shows: the first picture of its tag (for Ogg the first
 // "METADATA_BLOCK_PICTURE" comment, else the first "COVERART" one). Empty when none.
@@ -43,7 +48,8 @@ enum class CoverOrigin { Clipboard, File };
 // frame is appended and the old pictures stay. FLAC: the first PICTURE block gets the new
 // data (its description kept), or a new block is added. Ogg/Opus: every picture is replaced.
 // WMA: every picture is replaced (clipboard only; files are not handled for WMA).
-// False with a message when the file could not be written or the format is not handled.
+// False with a message when the file could not be written, the format is not handled, the
+// file's content is not its format or the picture is not a whole JPEG.
 bool embedCover(const QString& audioFile, const QByteArray& jpeg, CoverOrigin origin,
                 QString* error);
 

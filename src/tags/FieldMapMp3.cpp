@@ -26,6 +26,24 @@ QMap<QString, QString> panelFields(const TID3v2Tag& tag) {
     return f;
 }
 
+// The panel's fields with their setters, in the order new frames are appended.
+struct FieldSetter {
+    const char* key;
+    void (*set)(TID3v2Tag&, const QString&);
+};
+const FieldSetter kSetters[] = {
+    {"title", [](TID3v2Tag& t, const QString& v) { t.SetTitle(v); }},
+    {"artist", [](TID3v2Tag& t, const QString& v) { t.SetArtist(v); }},
+    {"album", [](TID3v2Tag& t, const QString& v) { t.SetAlbum(v); }},
+    {"comment", [](TID3v2Tag& t, const QString& v) { t.SetStandardComment(v); }},
+    {"genre", [](TID3v2Tag& t, const QString& v) { t.SetGenre(v); }},
+    {"track", [](TID3v2Tag& t, const QString& v) { t.SetTrack(v); }},
+    {"year", [](TID3v2Tag& t, const QString& v) { t.SetYear(v); }},
+    {"composer", [](TID3v2Tag& t, const QString& v) { t.SetComposer(v); }},
+    {"copyright", [](TID3v2Tag& t, const QString& v) { t.SetCopyright(v); }},
+    {"albumartist", [](TID3v2Tag& t, const QString& v) { t.SetText(IDv2_BANDACCOMPANIMENT, v); }},
+};
+
 // The new picture takes the place of the first picture frame, so that it is the one shown;
 // other pictures of the same type go, the rest stay.
 void placeCover(TID3v2Tag& tag, const TagPicture& cover) {
@@ -86,21 +104,14 @@ bool writeMp3(const QString& path, const TagWriteRequest& req, QString* error) {
             *error = tag.LastError();
         return false;
     }
-    // The panel writes back every field it shows, changed or not.
-    QMap<QString, QString> f = panelFields(tag);
-    for (auto it = req.set.begin(); it != req.set.end(); ++it)
-        if (f.contains(it.key()))
-            f[it.key()] = it.value();
-    tag.SetTitle(f.value(QStringLiteral("title")));
-    tag.SetArtist(f.value(QStringLiteral("artist")));
-    tag.SetAlbum(f.value(QStringLiteral("album")));
-    tag.SetStandardComment(f.value(QStringLiteral("comment")));
-    tag.SetGenre(f.value(QStringLiteral("genre")));
-    tag.SetTrack(f.value(QStringLiteral("track")));
-    tag.SetYear(f.value(QStringLiteral("year")));
-    tag.SetComposer(f.value(QStringLiteral("composer")));
-    tag.SetCopyright(f.value(QStringLiteral("copyright")));
-    tag.SetText(IDv2_BANDACCOMPANIMENT, f.value(QStringLiteral("albumartist")));
+    // Only fields whose text differs from what the panel shows are set, so that every other
+    // frame (a full date, a numeric genre, a comment's language) stays byte for byte.
+    const QMap<QString, QString> shown = panelFields(tag);
+    for (const FieldSetter& f : kSetters) {
+        const QString key = QLatin1String(f.key);
+        if (req.set.contains(key) && req.set.value(key) != shown.value(key))
+            f.set(tag, req.set.value(key));
+    }
     if (req.removeCover)
         for (TID3v2Frame* p : tag.GetAllPictureFrames())
             tag.DeleteFrame(p);

@@ -243,16 +243,16 @@ TID3v2Frame::TID3v2Frame(const QByteArray& id, TID3v2FrameVersions version) : fV
     fHeader = fIDString + QByteArray(headerSize() - fIDString.size(), '\0');
 }
 
-bool TID3v2Frame::ReadFromStream(const QByteArray& buf, qsizetype* pos) {
+bool TID3v2Frame::ReadFromStream(const QByteArray& buf, qsizetype* pos, bool plainSize) {
     const qsizetype rest = headerSize() - fIDString.size();
     if (*pos < 0 || buf.size() - *pos < rest)
         return false;
     fHeader = fIDString + buf.mid(*pos, rest);
     *pos += rest;
     const char* h = fHeader.constData();
-    qint64 size = fVersion == FV_2   ? tagio::be24(h + 3)
-                  : fVersion == FV_3 ? tagio::be32(h + 4)
-                                     : fromSyncsafe(h + 4);
+    qint64 size = fVersion == FV_2                ? tagio::be24(h + 3)
+                  : fVersion == FV_3 || plainSize ? tagio::be32(h + 4)
+                                                  : fromSyncsafe(h + 4);
     if (size > buf.size() - *pos)
         return false;
     QByteArray raw = buf.mid(*pos, size);

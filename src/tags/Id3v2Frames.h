@@ -153,8 +153,9 @@ public:
     TID3v2Frame(const QByteArray& id, TID3v2FrameVersions version);
 
     // Reads size, flags and content from buf starting at *pos (just after the identifier).
-    // False on a read past the end of buf; *pos is then undefined.
-    bool ReadFromStream(const QByteArray& buf, qsizetype* pos);
+    // False on a read past the end of buf; *pos is then undefined. plainSize reads a 2.4
+    // frame's size as a plain 32-bit number, as some encoders wrongly write it.
+    bool ReadFromStream(const QByteArray& buf, qsizetype* pos, bool plainSize = false);
     void WriteToStream(QByteArray& out);
     void WriteUnsyncedToStream(QByteArray& out);
 

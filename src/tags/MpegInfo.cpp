@@ -101,7 +101,10 @@ TXingHeader GetXingHeader(const TMpegHeader& h, const unsigned char* frame, qint
     TXingHeader x;
     const bool mono = h.channelmode == 3;
     const qint64 off = h.version == 1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
-    if (off + 12 > avail || std::memcmp(frame + off, "Xing", 4) != 0)
+    if (off + 12 > avail)
+        return x;
+    x.constant = std::memcmp(frame + off, "Info", 4) == 0;
+    if (!x.constant && std::memcmp(frame + off, "Xing", 4) != 0)
         return x;
     x.Frames = (frame[off + 7] & 1) ? be32(frame + off + 8) : 0;
     x.Size = h.framelength;
@@ -176,8 +179,9 @@ TMP3Error TMpegInfo::LoadFromStream(QIODevice& s) {
             x = GetVBRIHeader(h, b, frameAvail);
             vbri = x.valid;
         }
+        TMpegHeader next;
         if (!vbri) {
-            const TMpegHeader next = GetValidatedHeader(b + h.framelength);
+            next = GetValidatedHeader(b + h.framelength);
             if (!next.valid)
                 continue;
             const qint64 third = p + h.framelength + next.framelength;
@@ -203,7 +207,18 @@ TMP3Error TMpegInfo::LoadFromStream(QIODevice& s) {
         Foriginal = h.original;
         Femphasis = h.emphasis;
         const qint64 audio = FFilesize - p;
-        if (!x.valid) {
+        if (x.valid && x.constant) {
+            // Encoders give the Info frame whatever bitrate holds the header, often not the
+            // music's: the rate comes from the frame after it, the length from the count.
+            const qint64 payload = audio - x.Size;
+            Fbitrate = uint16_t(next.bitrate);
+            Fvbr = false;
+            Fframes = x.Frames > 0 ? x.Frames : uint32_t(payload / next.framelength);
+            FexactDuration = x.Frames > 0 ? double(x.Frames) * samplesPerFrame(h.version, h.layer) /
+                                                double(h.samplerate)
+                                          : double(payload) * 8 / (double(next.bitrate) * 1000);
+            Fdauer = uint32_t(FexactDuration);
+        } else if (!x.valid) {
             Fframes = uint32_t(audio / h.framelength);
             Fbitrate = uint16_t(h.bitrate);
             Fvbr = false;

@@ -1,5 +1,5 @@
 // MPEG audio information: finds the first real audio frame of a file and derives playing
-// time, bitrate and the VBR flag from it and from a Xing or VBRI header. Read-only.
+// time, bitrate and the VBR flag from it and from a Xing, Info or VBRI header. Read-only.
 #pragma once
 
 #include "tags/Mp3Error.h"
@@ -29,6 +29,8 @@ struct TXingHeader {
     uint32_t Frames = 0;
     uint32_t Size = 0; // length of the frame that carries the header
     bool valid = false;
+    // Marked "Info": the encoder's header of a constant-bitrate file.
+    bool constant = false;
 };
 
 // Frame length in bytes; -2 for a sample rate of 0.
@@ -62,7 +64,8 @@ public:
     bool Valid() const { return Fvalid; }
     qint64 FirstHeaderPosition() const { return FfirstHeaderPosition; }
     // Playing time in seconds without the rounding to whole seconds: frames times samples
-    // per frame for VBR, audio bytes over the bitrate for CBR.
+    // per frame when a Xing, Info or VBRI header counts them, else audio bytes over the
+    // bitrate.
     double ExactDuration() const { return FexactDuration; }
 
 private:

@@ -96,6 +96,7 @@ void TID3v2Tag::Clear() {
     fFlgUnsynch = fFlgCompression = fFlgExtended = fFlgExperimental = false;
     fFlgFooterPresent = fFlgUnknown = false;
     fTagSize = fDataSize = fPaddingSize = 0;
+    fPlainFrameSizes = false;
     fUsePadding = true;
     fUseClusteredPadding = true;
 }
@@ -185,6 +186,35 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
         body = SyncStream(body);
         bodyLen = body.size();
     }
+    auto frameSize = [&](qint64 at, bool plain) -> qint64 {
+        const char* h = body.constData() + at;
+        return fVersion == 2            ? tagio::be24(h + 3)
+               : fVersion == 3 || plain ? tagio::be32(h + 4)
+                                        : syncsafe7(body, int(at + 4));
+    };
+    // Whether the frames, sized one way, lead from frame to frame to the end of the body or
+    // to padding (zero bytes).
+    auto framesChain = [&](bool plain) {
+        qint64 at = 0;
+        while (at < bodyLen) {
+            if (!ensure(at + qMin<qint64>(headerLen, bodyLen - at)))
+                return false;
+            if (!IsValidFrameId(body.mid(at, idLen), fVersion)) {
+                const QByteArray next = body.mid(at, headerLen);
+                return next.count('\0') == next.size();
+            }
+            if (bodyLen - at < headerLen)
+                return false;
+            const qint64 size = frameSize(at, plain);
+            if (size > bodyLen - at - headerLen)
+                return false;
+            at += headerLen + size;
+        }
+        return true;
+    };
+    // Some encoders write 2.4 frame sizes as plain numbers; they differ from the syncsafe
+    // reading once a frame exceeds 127 bytes. Only the reading that chains is trusted.
+    fPlainFrameSizes = fVersion == 4 && !framesChain(false) && framesChain(true);
     qsizetype pos = 0;
     fUsePadding = false;
     while (pos < bodyLen) {
@@ -197,17 +227,14 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
             break;
         }
         if (body.size() >= pos + headerLen) {
-            const char* h = body.constData() + pos;
-            const qint64 declared = fVersion == 2   ? tagio::be24(h + 3)
-                                    : fVersion == 3 ? tagio::be32(h + 4)
-                                                    : syncsafe7(body, int(pos + 4));
+            const qint64 declared = frameSize(pos, fPlainFrameSizes);
             // A size past the body end fails in the frame reader without loading anything.
             if (declared <= bodyLen - pos - headerLen && !ensure(pos + headerLen + declared))
                 return MP3ERR_SRead;
         }
         pos += idLen;
         auto frame = std::make_unique<TID3v2Frame>(id, TID3v2FrameVersions(fVersion));
-        if (!frame->ReadFromStream(body, &pos)) {
+        if (!frame->ReadFromStream(body, &pos, fPlainFrameSizes)) {
             lastError_ = fFilename + QStringLiteral(": frame runs past the end of the tag");
             return MP3ERR_SRead;
         }
@@ -404,11 +431,12 @@ void TID3v2Tag::SetYear(const QString& year) {
     const QString t = year.trimmed();
     bool ok = false;
     const int v = t.toInt(&ok);
-    if (!ok || v < 1 || v > 9999) {
-        SetText(IDv2_YEAR, QString());
+    if (!ok) {
+        // A full date ("2004-05-06") or a year with words is the user's, kept as written.
+        SetText(IDv2_YEAR, t);
         return;
     }
-    SetText(IDv2_YEAR, t.rightJustified(4, QLatin1Char('0')));
+    SetText(IDv2_YEAR, v < 1 || v > 9999 ? QString() : t.rightJustified(4, QLatin1Char('0')));
 }
 
 QString TID3v2Tag::GetGenre() const {

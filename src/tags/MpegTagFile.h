@@ -74,7 +74,8 @@ public:
     void SetOriginalAlbumTitel(const QString& t) { SetText(IDv2_ORIGINALALBUMTITEL, t); }
 
     QString GetYear() const { return GetText(IDv2_YEAR); }
-    // 1..9999 is stored left-padded to 4 digits; anything else deletes the year.
+    // A number 1..9999 is stored left-padded to 4 digits; other numbers and an empty text
+    // delete the year; any other text (a full date) is stored as given.
     void SetYear(const QString& year);
     // "(17)" and "(17)Rock" read as Rock; other texts unchanged.
     QString GetGenre() const;
@@ -145,6 +146,8 @@ public:
     bool FlgUnsynch() const { return fFlgUnsynch; }
     bool FlgExtended() const { return fFlgExtended; }
     bool FlgFooterPresent() const { return fFlgFooterPresent; }
+    // The 2.4 tag read had plain frame sizes; writing gives them syncsafe sizes.
+    bool PlainFrameSizes() const { return fPlainFrameSizes; }
     void SetUseClusteredPadding(bool on) { fUseClusteredPadding = on; }
 
     std::vector<std::unique_ptr<TID3v2Frame>> Frames;
@@ -168,6 +171,7 @@ private:
     bool fFlgExperimental = false;
     bool fFlgFooterPresent = false;
     bool fFlgUnknown = false;
+    bool fPlainFrameSizes = false;
     uint32_t fTagSize = 0;
     uint32_t fDataSize = 0;
     uint32_t fPaddingSize = 0;

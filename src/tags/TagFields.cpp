@@ -1,5 +1,7 @@
 #include "tags/TagFields.h"
 
+#include "tags/ContentCheck.h"
+
 #include <QFileInfo>
 
 const QStringList& tagFieldKeys() {
@@ -39,6 +41,8 @@ bool readTagFieldSet(const QString& path, TagFieldSet* out, QString* error) {
 }
 
 bool writeTagFieldSet(const QString& path, const TagWriteRequest& req, QString* error) {
+    if (tagcontent::isForeign(path, error))
+        return false;
     const QString ext = extensionOf(path);
     if (ext == QLatin1String("mp3"))
         return tagfields::writeMp3(path, req, error);

@@ -15,17 +15,26 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QVBoxLayout>
 #include <numeric>
+#include <tuple>
 
 namespace {
 
-template <typename W> W* find(QWidget* window, const char* name) {
-    return window->findChild<W*>(QString::fromLatin1(name));
+template <typename W> W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
 }
 
 QImage toImage(const RgbImage& rgb) {
@@ -60,55 +69,126 @@ void setPicture(QLabel* label, const QImage& image) {
 
 } // namespace
 
-TTagPanel::TTagPanel(QWidget* mainWindow) : QObject(mainWindow), window_(mainWindow) {
-    pnl_Info = find<QWidget>(window_, "pnl_Info");
-    Img_BigCover = find<QLabel>(window_, "Img_BigCover");
-    Img_small = find<QLabel>(window_, "Img_small");
-    PanelCover = find<QWidget>(window_, "PanelCover");
-    PB_Textanzeige = find<QWidget>(window_, "PB_Textanzeige");
-    edTagTitel = find<QLineEdit>(window_, "edTagTitel");
-    edInterpret = find<QLineEdit>(window_, "edInterpret");
-    edAlbuminterpret = find<QLineEdit>(window_, "edAlbuminterpret");
-    edAlbum = find<QLineEdit>(window_, "edAlbum");
-    edJahr = find<QLineEdit>(window_, "edJahr");
-    edTrack = find<QLineEdit>(window_, "edTrack");
-    cbGenre = find<QComboBox>(window_, "cbGenre");
-    edKommentar = find<QLineEdit>(window_, "edKommentar");
-    edLaenge = find<QLineEdit>(window_, "edLaenge");
-    edBitrate = find<QLineEdit>(window_, "edBitrate");
-    lbVBR = find<QLabel>(window_, "lbVBR");
-    edKomponist = find<QLineEdit>(window_, "edKomponist");
-    edCopyright = find<QLineEdit>(window_, "edCopyright");
-    btn_save = find<QPushButton>(window_, "btn_save");
-    if (pnl_Info && pnl_Info->maximumWidth() < QWIDGETSIZE_MAX)
-        pnlInfoWidth_ = pnl_Info->maximumWidth();
+TTagPanel::TTagPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pnl_Info"));
+    // A plain widget subclass draws the style sheet's background only when asked to.
+    setAttribute(Qt::WA_StyledBackground);
+    setMaximumWidth(pnlInfoWidth_);
+    buildFields();
+    buildCoverMenu();
+    watchEdits();
 
     showMessage = [this](const QString& text) {
-        QMessageBox::information(window_, QApplication::applicationName(), text);
+        QMessageBox::information(window(), QApplication::applicationName(), text);
     };
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     pickPictureFile = [this] {
         return QFileDialog::getOpenFileName(
-            window_, QString(), QDir::homePath(),
+            window(), QString(), QDir::homePath(),
             QString::fromUtf8("Alle unterstützten Formate (*.jpg *.jpeg)"));
     };
+}
 
-    if (btn_save)
-        connect(btn_save, &QPushButton::clicked, this, &TTagPanel::btn_saveClick);
-    const std::pair<const char*, void (TTagPanel::*)()> actions[] = {
-        {"Bildhinzufuegen", &TTagPanel::BildhinzufuegenClick},
-        {"Bildentfernen1", &TTagPanel::Bildentfernen1Click},
-        {"BildinZwischenablagekopieren1", &TTagPanel::BildinZwischenablagekopieren1Click},
-        {"BildausZwischenablageeinfgen1", &TTagPanel::BildausZwischenablageeinfgen1Click},
+void TTagPanel::buildFields() {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 4, 4, 4);
+
+    Img_BigCover = named(new QLabel(this), "Img_BigCover");
+    Img_BigCover->setFixedHeight(291);
+    Img_BigCover->setAlignment(Qt::AlignCenter);
+    Img_BigCover->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->addWidget(Img_BigCover);
+
+    ScrollBox1 = named(new QScrollArea(this), "ScrollBox1");
+    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    auto* box = named(new QWidget, "TagBox");
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(2, 2, 2, 2);
+    const auto caption = [box](const char* name, const QString& text) {
+        return named(new QLabel(text, box), name);
     };
-    for (const auto& [name, handler] : actions)
-        if (QAction* a = window_->findChild<QAction*>(QString::fromLatin1(name)))
-            connect(a, &QAction::triggered, this, handler);
-    for (QWidget* w : {static_cast<QWidget*>(Img_small), PanelCover})
-        if (w) {
-            w->installEventFilter(this);
-            w->setCursor(Qt::PointingHandCursor);
-        }
+    const auto field = [&](const char* labelName, const QString& text, const char* editName) {
+        auto* e = named(new QLineEdit(box), editName);
+        form->addRow(caption(labelName, text), e);
+        return e;
+    };
+    edTagTitel = field("Label1", QStringLiteral("Titel"), "edTagTitel");
+    edInterpret = field("Label2", QStringLiteral("Interpret"), "edInterpret");
+    edAlbuminterpret = field("Label3", QStringLiteral("Album-Interpret"), "edAlbuminterpret");
+    edAlbum = field("Label4", QStringLiteral("Album"), "edAlbum");
+    edJahr = field("Label5", QStringLiteral("Jahr"), "edJahr");
+    edTrack = field("Label6", QStringLiteral("Track"), "edTrack");
+    cbGenre = named(new QComboBox(box), "cbGenre");
+    cbGenre->setEditable(true);
+    // Entry 0 is the shown title's genre; the genre file's names follow it.
+    cbGenre->addItem(QString());
+    form->addRow(caption("Label7", QStringLiteral("Genre")), cbGenre);
+    edKommentar = field("Label8", QStringLiteral("Kommentar"), "edKommentar");
+    edLaenge = field("Label9", QString::fromUtf8("Länge"), "edLaenge");
+    edLaenge->setReadOnly(true);
+    edBitrate = named(new QLineEdit(box), "edBitrate");
+    edBitrate->setReadOnly(true);
+    lbVBR = caption("lbVBR", QStringLiteral("const"));
+    auto* bitrateRow = new QHBoxLayout;
+    bitrateRow->addWidget(edBitrate);
+    bitrateRow->addWidget(lbVBR);
+    form->addRow(caption("Label10", QStringLiteral("Bitrate")), bitrateRow);
+    edKomponist = field("Label11", QStringLiteral("Komponist"), "edKomponist");
+    edCopyright = field("Label12", QStringLiteral("Copyright"), "edCopyright");
+    btn_save = named(new QPushButton(QStringLiteral("speichern"), box), "btn_save");
+    form->addRow(QString(), btn_save);
+    ScrollBox1->setWidget(box);
+    v->addWidget(ScrollBox1, 1);
+    connect(btn_save, &QPushButton::clicked, this, &TTagPanel::btn_saveClick);
+
+    // Parented here until the window lays it out among its controls.
+    PanelCover = named(new QFrame(this), "PanelCover");
+    PanelCover->setFixedSize(70, 70);
+    PanelCover->setFrameShape(QFrame::StyledPanel);
+    auto* fl = new QVBoxLayout(PanelCover);
+    fl->setContentsMargins(1, 1, 1, 1);
+    Img_small = named(new QLabel(PanelCover), "Img_small");
+    Img_small->setScaledContents(true);
+    fl->addWidget(Img_small);
+    for (QWidget* w : {static_cast<QWidget*>(Img_small), static_cast<QWidget*>(PanelCover)}) {
+        w->installEventFilter(this);
+        w->setCursor(Qt::PointingHandCursor);
+    }
+}
+
+void TTagPanel::buildCoverMenu() {
+    coverMenu_ = named(new QMenu(this), "cover");
+    const std::tuple<const char*, const char*, void (TTagPanel::*)()> entries[] = {
+        {"Bildhinzufuegen", "Bild hinzufügen", &TTagPanel::BildhinzufuegenClick},
+        {"Bildentfernen1", "Bild entfernen", &TTagPanel::Bildentfernen1Click},
+        {"BildinZwischenablagekopieren1", "Bild in Zwischenablage kopieren",
+         &TTagPanel::BildinZwischenablagekopieren1Click},
+        {"BildausZwischenablageeinfgen1", "Bild aus Zwischenablage einfügen",
+         &TTagPanel::BildausZwischenablageeinfgen1Click},
+    };
+    for (const auto& [name, text, handler] : entries) {
+        QAction* a = named(coverMenu_->addAction(QString::fromUtf8(text)), name);
+        connect(a, &QAction::triggered, this, handler);
+    }
+    connect(Img_BigCover, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { coverMenu_->popup(Img_BigCover->mapToGlobal(p)); });
+}
+
+void TTagPanel::watchEdits() {
+    const auto edit = [this] {
+        if (!filling_)
+            edited_ = true;
+    };
+    for (QLineEdit* e : {edTagTitel, edInterpret, edAlbuminterpret, edAlbum, edJahr, edTrack,
+                         edKommentar, edKomponist, edCopyright})
+        connect(e, &QLineEdit::textChanged, this, edit);
+    connect(cbGenre, &QComboBox::currentTextChanged, this, edit);
+}
+
+void TTagPanel::setCommandsEnabled(bool on) {
+    Img_small->setEnabled(on);
+    Img_BigCover->setContextMenuPolicy(on ? Qt::CustomContextMenu : Qt::NoContextMenu);
 }
 
 bool TTagPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -117,39 +197,38 @@ bool TTagPanel::eventFilter(QObject* watched, QEvent* event) {
         IMG_smallClick();
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
-void TTagPanel::clear() {
+void TTagPanel::clearfrm_TagInfo() {
+    const QScopedValueRollback<bool> guard(filling_, true);
+    setEnabled(false);
     for (QLineEdit* e : {edTagTitel, edInterpret, edAlbuminterpret, edAlbum, edJahr, edTrack,
                          edKommentar, edLaenge, edBitrate, edKomponist, edCopyright})
-        if (e)
-            e->clear();
-    if (cbGenre)
-        cbGenre->setCurrentIndex(-1);
+        e->clear();
+    cbGenre->setCurrentIndex(-1);
     bigImage_ = QImage();
     placeholder_ = false;
+    edited_ = false;
+    currentFile_.clear();
     setPicture(Img_BigCover, QImage());
     setPicture(Img_small, QImage());
 }
 
 void TTagPanel::showFields(const PanelFields& f) {
+    const QScopedValueRollback<bool> guard(filling_, true);
     const std::pair<QLineEdit*, const QString*> edits[] = {
         {edTagTitel, &f.title},     {edInterpret, &f.artist},   {edAlbuminterpret, &f.albumArtist},
         {edAlbum, &f.album},        {edJahr, &f.year},          {edTrack, &f.track},
         {edKommentar, &f.comment},  {edLaenge, &f.length},      {edBitrate, &f.bitrate},
         {edKomponist, &f.composer}, {edCopyright, &f.copyright}};
     for (const auto& [edit, text] : edits)
-        if (edit)
-            edit->setText(*text);
-    if (lbVBR)
-        lbVBR->setText(f.vbr);
-    if (cbGenre) {
-        if (cbGenre->count() == 0)
-            cbGenre->addItem(QString());
-        cbGenre->setItemText(0, f.genre);
-        cbGenre->setCurrentIndex(f.selectGenre ? 0 : -1);
-    }
+        edit->setText(*text);
+    lbVBR->setText(f.vbr);
+    if (cbGenre->count() == 0)
+        cbGenre->addItem(QString());
+    cbGenre->setItemText(0, f.genre);
+    cbGenre->setCurrentIndex(f.selectGenre ? 0 : -1);
 }
 
 PanelFields TTagPanel::shownFields() const {
@@ -193,18 +272,17 @@ void TTagPanel::showCover(const QString& path) {
     setCovers(coverart::decodeJpeg(bytes, &rgb) ? toImage(rgb) : QImage());
 }
 
-void TTagPanel::showTitle(const QString& path) {
-    if (!window_->isVisible())
+void TTagPanel::showTitle(const QString& file) {
+    if (!window()->isVisible())
         return;
-    if (pnl_Info)
-        pnl_Info->setEnabled(false);
-    clear();
+    // A copy: callers pass currentFile_ itself, which the clearing empties.
+    const QString path = file;
+    clearfrm_TagInfo();
     currentFile_ = path;
     const QString format = tagpanel::panelFormat(path);
     if (path.isEmpty() || format.isEmpty())
         return;
-    if (pnl_Info)
-        pnl_Info->setEnabled(true);
+    setEnabled(true);
     TagFieldSet set;
     set.format = format;
     QString error;
@@ -213,24 +291,32 @@ void TTagPanel::showTitle(const QString& path) {
     set.format = format;
     showFields(tagpanel::fieldsFromSet(set));
     showCover(path);
-    if (btn_save)
-        btn_save->setEnabled(true);
+    btn_save->setEnabled(true);
+}
+
+void TTagPanel::followSelection(const QString& path, bool byUser) {
+    // An unsaved edit stays with its file until it is saved or the user picks another row.
+    if (edited_ && (!byUser || path == currentFile_))
+        return;
+    if (path.isEmpty())
+        clearfrm_TagInfo();
+    else
+        showTitle(path);
 }
 
 void TTagPanel::titleOpened(const QString& path) {
-    showTitle(path);
+    followSelection(path, false);
     show_IdTagLabel(path);
 }
 
 void TTagPanel::showCdTrack(const QString& rowText, const QString& album, const QString& year,
                             const QString& genre, qint64 lengthBytes) {
-    if (pnl_Info)
-        pnl_Info->setEnabled(false);
-    clear();
-    currentFile_.clear();
+    clearfrm_TagInfo();
     const PanelFields f = tagpanel::cdTrackFields(rowText, album, year, genre, lengthBytes);
-    if (cbGenre)
+    {
+        const QScopedValueRollback<bool> guard(filling_, true);
         cbGenre->clear();
+    }
     showFields(f);
 }
 
@@ -247,8 +333,6 @@ void TTagPanel::searchCover(const QString& path) {
 void TTagPanel::setRunningTitle(const QString& text) {
     runningTitle_ = text;
     emit runningTitleChanged(text);
-    if (PB_Textanzeige)
-        PB_Textanzeige->update();
 }
 
 void TTagPanel::show_IdTagLabel(const QString& path, const QString& cdRowText) {
@@ -264,8 +348,6 @@ void TTagPanel::show_IdTagLabel(const QString& path, const QString& cdRowText) {
 }
 
 void TTagPanel::AddGenres(const QString& path) {
-    if (!cbGenre)
-        return;
     if (!QFileInfo::exists(path)) {
         showMessage(tagpanel::genreFileMissingText(path, AppPath));
         return;
@@ -275,6 +357,7 @@ void TTagPanel::AddGenres(const QString& path) {
         showMessage(tx(Tx::GenreFileNotFound));
         return;
     }
+    const QScopedValueRollback<bool> guard(filling_, true);
     cbGenre->addItems(lines);
 }
 
@@ -284,8 +367,9 @@ bool TTagPanel::transferTags(const QString& inputFile, const QString& outputFile
         showMessage(r.error);
         return false;
     }
+    // The panel shows the source afterwards, fields and cover of one file together.
     if (!r.source.format.isEmpty())
-        showFields(tagpanel::fieldsFromSet(r.source));
+        followSelection(inputFile, false);
     return r.written;
 }
 
@@ -295,31 +379,27 @@ void TTagPanel::btn_saveClick() {
         return;
     const QString file = currentFile_;
     releaseFile(file);
-    const QString entry0 = cbGenre && cbGenre->count() > 0 ? cbGenre->itemText(0) : QString();
+    const QString entry0 = cbGenre->count() > 0 ? cbGenre->itemText(0) : QString();
     QString error;
     if (!writeTagFieldSet(file, tagpanel::saveRequest(format, shownFields(), entry0), &error)) {
+        // The edit stays on screen, so the user can try again.
         showMessage(error);
         return;
     }
-    // The shown picture goes to the clipboard as before. A file without a cover gets the
-    // placeholder; a file's own picture is left as it is, so repeated saves never
-    // recompress it.
-    if (!bigImage_.isNull())
+    // The file's own picture goes to the clipboard and stays in the file as it is, so
+    // repeated saves never recompress it. The placeholder only stands for a missing
+    // picture: it goes neither into the file nor onto the clipboard.
+    if (!placeholder_ && !bigImage_.isNull())
         QApplication::clipboard()->setImage(bigImage_);
-    if (placeholder_ && !bigImage_.isNull()) {
-        const QByteArray jpeg = coverart::encodeJpeg(toRgb(bigImage_));
-        if (!coverart::embedCover(file, jpeg, coverart::CoverOrigin::Clipboard, &error) &&
-            format != QLatin1String("wma"))
-            showMessage(error);
-    }
+    edited_ = false;
     show_IdTagLabel(file);
-    emit saved(file);
     afterCoverChange();
+    emit saved(file);
 }
 
 void TTagPanel::afterCoverChange() {
     showTitle(currentFile_);
-    if (window_->isVisible())
+    if (window()->isVisible())
         focusPlaylist();
 }
 
@@ -329,16 +409,15 @@ void TTagPanel::BildhinzufuegenClick() {
     const QString picture = pickPictureFile();
     if (picture.isEmpty())
         return;
-    QFile f(picture);
-    if (!f.open(QIODevice::ReadOnly)) {
-        showMessage(picture + QStringLiteral(": ") + f.errorString());
+    TagPicture cover;
+    QString error;
+    if (!coverart::loadCoverFile(picture, &cover, &error)) {
+        showMessage(error);
         return;
     }
-    const QByteArray bytes = f.readAll();
     releaseFile(currentFile_);
-    QString error;
     // WMA files take pictures from the clipboard only.
-    if (!coverart::embedCover(currentFile_, bytes, coverart::CoverOrigin::File, &error) &&
+    if (!coverart::embedCover(currentFile_, cover.data, coverart::CoverOrigin::File, &error) &&
         tagpanel::panelFormat(currentFile_) != QLatin1String("wma"))
         showMessage(error);
     afterCoverChange();
@@ -385,25 +464,28 @@ void TTagPanel::BildausZwischenablageeinfgen1Click() {
 }
 
 void TTagPanel::IMG_smallClick() {
-    if (isBusy() || currentFile_.isEmpty() || !pnl_Info)
+    if (isBusy() || currentFile_.isEmpty())
         return;
-    const int target = pnl_Info->width() < pnlInfoWidth_ ? pnlInfoWidth_ : 1;
-    if (pnl_Info->width() > pnlInfoWidth_)
+    const int target = width() < pnlInfoWidth_ ? pnlInfoWidth_ : 1;
+    if (width() > pnlInfoWidth_)
         return;
-    if (auto* splitter = qobject_cast<QSplitter*>(pnl_Info->parentWidget())) {
+    if (auto* splitter = qobject_cast<QSplitter*>(parentWidget())) {
         // The splitter gives the freed width to the playlist and takes it back from it.
-        pnl_Info->setMinimumWidth(target == 1 ? 1 : 0);
+        setMinimumWidth(target == 1 ? 1 : 0);
         QList<int> sizes = splitter->sizes();
-        const int i = splitter->indexOf(pnl_Info);
+        const int i = splitter->indexOf(this);
         const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
         sizes[i] = target;
         if (sizes.size() > 1)
             sizes[i == 0 ? 1 : 0] = total - target;
         splitter->setSizes(sizes);
     } else {
-        pnl_Info->setFixedWidth(target);
+        setFixedWidth(target);
     }
     storeSelectedRow();
+    // Folding is no reason to drop what the user typed.
+    if (edited_)
+        return;
     const QImage small = bigImage_;
     showTitle(currentFile_);
     if (bigImage_.isNull() && !small.isNull())

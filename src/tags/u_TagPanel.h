@@ -1,44 +1,59 @@
-// The tag panel of the main window: finds the panel's widgets by their object names, fills
-// them for the selected title, saves them, shows the cover in the large and the small view
+// The tag panel: the left side of the main window with the large cover, the tag fields and
+// the save button, plus the small cover that the window places among its controls. It fills
+// the fields for a title, remembers which file they belong to, saves them into that file,
 // and runs the cover menu, the thumbnail's fold and the web-shop cover search.
 #pragma once
 
 #include "tags/TagPanel.h"
 
 #include <QImage>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
 
-class QAction;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
-class QWidget;
+class QScrollArea;
 
-class TTagPanel : public QObject {
+class TTagPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TTagPanel(QWidget* mainWindow);
+    explicit TTagPanel(QWidget* parent = nullptr);
 
-    // Clears and refills the panel and the cover for a file row (ShowPicture). Other file
-    // types leave the panel empty and disabled.
+    // The small cover in its frame; the window puts it beside the transport controls.
+    QFrame* smallCover() const { return PanelCover; }
+    // The cover view's context menu (add, remove, copy, paste a picture).
+    QMenu* coverMenu() const { return coverMenu_; }
+    // The width the panel returns to when the thumbnail unfolds it.
+    int designedWidth() const { return pnlInfoWidth_; }
+
+    // Clears and refills the panel and the cover for a file (ShowPicture). Other file
+    // types leave the panel empty and disabled. Any unsaved edit is dropped.
     void showTitle(const QString& path);
-    // A title started playing: the panel and the running title line for it.
+    // The list's selection now stands on path (empty: no row). byUser is a click or a key in
+    // the list; other changes (the track advance, a loaded list) keep unsaved edits of
+    // another file on screen until they are saved or the user picks a row.
+    void followSelection(const QString& path, bool byUser);
+    // A title started playing: the panel (as followSelection) and the running title line.
     void titleOpened(const QString& path);
     // An audio CD track row: row text as the playlist shows it, the disc's album, year and
     // genre, and the track's length in bytes of CD audio. The panel stays disabled.
     void showCdTrack(const QString& rowText, const QString& album, const QString& year,
                      const QString& genre, qint64 lengthBytes);
-    // clearfrm_TagInfo: every field, the genre selection and both cover views.
-    void clear();
+    // Every field, the genre selection, both cover views and the file they belonged to;
+    // the panel is disabled.
+    void clearfrm_TagInfo();
     // Shows the current file again (after a cover change, a normalisation, ...).
     void refreshCover();
     // Opens the web shop's cover search for a title in the browser.
     void searchCover(const QString& path);
+    // Cover commands and the thumbnail are off while a batch owns the window.
+    void setCommandsEnabled(bool on);
 
     // The running title line's text (show_IdTagLabel). For a CD row give its text.
     void show_IdTagLabel(const QString& path, const QString& cdRowText = QString());
@@ -57,7 +72,10 @@ public:
     void BildausZwischenablageeinfgen1Click();
     void IMG_smallClick();
 
+    // The file the fields belong to; a save writes there and nowhere else.
     QString currentFile() const { return currentFile_; }
+    // The user changed a field since the panel was filled.
+    bool hasUnsavedEdit() const { return edited_; }
     // The picture the large view shows (the placeholder when the file has none).
     QImage bigCover() const { return bigImage_; }
     bool showsPlaceholder() const { return placeholder_; }
@@ -79,6 +97,9 @@ signals:
     void saved(const QString& path);
 
 private:
+    void buildFields();
+    void buildCoverMenu();
+    void watchEdits();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showFields(const PanelFields& f);
     PanelFields shownFields() const;
@@ -88,12 +109,8 @@ private:
     void afterCoverChange();
     void setRunningTitle(const QString& text);
 
-    QWidget* window_;
-    QWidget* pnl_Info = nullptr;
     QLabel* Img_BigCover = nullptr;
-    QLabel* Img_small = nullptr;
-    QWidget* PanelCover = nullptr;
-    QWidget* PB_Textanzeige = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
     QLineEdit* edTagTitel = nullptr;
     QLineEdit* edInterpret = nullptr;
     QLineEdit* edAlbuminterpret = nullptr;
@@ -108,10 +125,17 @@ private:
     QLineEdit* edKomponist = nullptr;
     QLineEdit* edCopyright = nullptr;
     QPushButton* btn_save = nullptr;
+    QFrame* PanelCover = nullptr;
+    QLabel* Img_small = nullptr;
+    QMenu* coverMenu_ = nullptr;
 
     QString currentFile_;
     QString runningTitle_;
     QImage bigImage_;
     bool placeholder_ = false;
+    bool edited_ = false;
+    // Set while the panel itself writes into the fields, so that only the user's changes
+    // count as edits.
+    bool filling_ = false;
     int pnlInfoWidth_ = 320;
 };

@@ -1,11 +1,10 @@
 // vaskelo-tool tags read FILE | tags write FILE --set KEY=VALUE... [--cover PICTURE]
 // [--remove-cover]: the tag panel's fields of any supported format, as JSON or written back.
+#include "tags/CoverArt.h"
 #include "tags/TagFields.h"
 #include "tool/Commands.h"
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,15 +15,6 @@ int usage() {
     toolError(QStringLiteral("usage: vaskelo-tool tags read FILE | tags write FILE "
                              "--set KEY=VALUE... [--cover PICTURE] [--remove-cover]"));
     return 2;
-}
-
-QString pictureMime(const QByteArray& bytes, const QString& path) {
-    if (bytes.startsWith("\xFF\xD8"))
-        return QStringLiteral("image/jpeg");
-    if (bytes.startsWith("\x89PNG"))
-        return QStringLiteral("image/png");
-    const QString ext = QFileInfo(path).suffix().toLower();
-    return ext == QLatin1String("png") ? QStringLiteral("image/png") : QStringLiteral("image/jpeg");
 }
 
 int readCommand(const QString& path) {
@@ -71,14 +61,12 @@ int writeCommand(const QString& path, const QStringList& opts) {
         } else if (o == QLatin1String("--cover")) {
             if (++i >= opts.size())
                 return usage();
-            QFile pic(opts.at(i));
-            if (!pic.open(QIODevice::ReadOnly)) {
-                toolError(opts.at(i) + QStringLiteral(": ") + pic.errorString());
+            TagPicture p;
+            QString error;
+            if (!coverart::loadCoverFile(opts.at(i), &p, &error)) {
+                toolError(error);
                 return 1;
             }
-            TagPicture p;
-            p.data = pic.readAll();
-            p.mime = pictureMime(p.data, opts.at(i));
             req.cover = p;
         } else if (o == QLatin1String("--set")) {
             // One or more KEY=VALUE follow, up to the next option.

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -184,8 +185,12 @@ TEST(MainWindow, CloseGoesToTheTrayWithARowSelectedAndExitAlwaysEnds) {
     f.playlist()->append(rowForPath(home.path() + "a.mp3", "1"));
     f.playlist()->append(rowForPath(home.path() + "b.mp3", "2"));
     f.playlist()->setSelected(1);
-    EXPECT_FALSE(f.close()); // refused: the window hides in the tray
-    EXPECT_TRUE(f.isHidden());
+    EXPECT_FALSE(f.close()); // refused: the window goes to the tray
+    // Without a tray (as offscreen) it is minimised, so it can still be brought back.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        EXPECT_TRUE(f.isHidden());
+    else
+        EXPECT_TRUE(f.isVisible() && f.isMinimized());
     EXPECT_EQ(iniInt(SettingsKeys::kSettings, "itemindex", -1), 1);
     f.TrayIcon1Click();
     EXPECT_TRUE(f.isVisible());
@@ -270,10 +275,12 @@ TEST(MainWindow, FilesDroppedOnATagFieldOrTheWindowJoinTheList) {
     EXPECT_EQ(f.playlist()->row(2).name, QStringLiteral("single.ogg"));
 
     // Plain text still drops into a field as text and adds nothing.
+    auto* search = f.findChild<QLineEdit*>(QStringLiteral("edTitelsuche"));
+    ASSERT_NE(search, nullptr);
     QMimeData text;
     text.setText(QStringLiteral("Some Title"));
-    dropOn(title, &text);
-    EXPECT_EQ(title->text(), QStringLiteral("Some Title"));
+    dropOn(search, &text);
+    EXPECT_EQ(search->text(), QStringLiteral("Some Title"));
     EXPECT_EQ(f.playlist()->count(), 3);
 }
 

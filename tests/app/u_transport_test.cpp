@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
@@ -25,14 +24,6 @@ QApplication* app() {
     static char* argv[] = {name, nullptr};
     static QApplication* a = new QApplication(argc, argv);
     return a;
-}
-
-bool runUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 } // namespace
@@ -73,7 +64,7 @@ TEST(Transport, PlaysInListOrderAndWrapsWithRepeat) {
     });
     f.playlist()->setSelected(0);
     ASSERT_TRUE(f.player()->f_PlayTitel());
-    ASSERT_TRUE(runUntil([&] { return order.size() >= 4; }, 10000)) << order.size();
+    ASSERT_TRUE(testsupport::runUntil([&] { return order.size() >= 4; }, 10000)) << order.size();
     EXPECT_EQ(order.mid(0, 4), (QList<int>{0, 1, 2, 0}));
     EXPECT_GE(maxBar, 1);                        // the first title is 1.6 s long
     EXPECT_EQ(maxTime, QStringLiteral("00:01")); // and the time in panel 0 ran with it
@@ -102,7 +93,7 @@ TEST(Transport, RemembersAndResumesThePosition) {
         << f.statusPanel(2)->text().toStdString();
     EXPECT_TRUE(f.statusPanel(3)->text().contains(QStringLiteral("*.MP3")));
     f.player()->seekTo(3);
-    runUntil([] { return false; }, 100);
+    testsupport::runUntil([] { return false; }, 100);
     f.findChild<QToolButton*>("btn_Position_merken")->click();
     f.player()->stop();
     f.findChild<QToolButton*>("btn_fromPosition")->click();

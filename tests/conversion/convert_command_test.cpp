@@ -40,10 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgsCase{".mp3", 0, 0,
                  "-y|-i|/in/a b.x|-ar|44100|-codec:a|libmp3lame|-b:a|192k|-map_metadata|0|"
-                 "-id3v2_version|3|-write_id3v1|1|/out/\"c\".y"},
+                 "-id3v2_version|3|/out/\"c\".y"},
         ArgsCase{".mp3", 1, 0,
                  "-y|-i|/in/a b.x|-ar|44100|-codec:a|libmp3lame|-q:a|0|-map_metadata|0|"
-                 "-id3v2_version|3|-write_id3v1|1|/out/\"c\".y"},
+                 "-id3v2_version|3|/out/\"c\".y"},
         ArgsCase{".ogg", 0, 0,
                  "-y|-i|/in/a b.x|-vn|-c:a|libvorbis|-b:a|128k|-ar|44100|-map_metadata|0|"
                  "/out/\"c\".y"},

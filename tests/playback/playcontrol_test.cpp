@@ -106,6 +106,27 @@ TEST_F(PlayControlTest, PauseHoldsThePosition) {
     EXPECT_FALSE(pc.isPlaying());
 }
 
+TEST_F(PlayControlTest, DestroyingFreesTheChannelAndItsEndCallbackQuietly) {
+    bool told = false;
+    HSTREAM played = 0;
+    {
+        PlayControl pc(&list_);
+        // Listeners may be half gone when play control goes: it tells nobody.
+        QObject::connect(&pc, &PlayControl::stopped, [&] { told = true; });
+        list_.sel = 0;
+        ASSERT_TRUE(pc.f_PlayTitel());
+        played = chan;
+        ASSERT_NE(played, 0u);
+    }
+    EXPECT_EQ(chan, 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(played), DWORD(BASS_ACTIVE_STOPPED));
+    EXPECT_FALSE(told);
+    // The title would have ended meanwhile; no end callback reaches the freed control, and
+    // nothing else starts playing.
+    runUntil([] { return false; }, 800);
+    EXPECT_EQ(chan, 0u);
+}
+
 TEST_F(PlayControlTest, NextFollowsTheOptionAndPreviousGoesBackOrRestarts) {
     const QString longTitle = home_.path() + QStringLiteral("long.mp3");
     ASSERT_TRUE(testsupport::makeTone(longTitle, 6, 330));

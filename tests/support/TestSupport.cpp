@@ -2,8 +2,10 @@
 
 #include "base/Paths.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -126,6 +128,14 @@ QByteArray fakePng(int size) {
     for (int i = 0; b.size() < size; ++i)
         b.append(char(i * 13 + (i >> 8)));
     return b;
+}
+
+bool runUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 ScratchHome::ScratchHome() : oldHome_(qgetenv("HOME")) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace testsupport {
 
@@ -49,6 +50,8 @@ QString python3(const QString& script, const QStringList& args);
 // Bytes that start like a JPEG (or PNG) file and fill up to size with a pattern.
 QByteArray fakeJpeg(int size);
 QByteArray fakePng(int size);
+// Runs the event loop until done() holds or ms milliseconds have passed; done()'s last answer.
+bool runUntil(const std::function<bool()>& done, int ms);
 
 // A fresh folder used as the program folder and HOME of one test, so settings written by
 // the code under test never touch the real ones.

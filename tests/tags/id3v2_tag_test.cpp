@@ -166,9 +166,12 @@ TEST_F(Id3v2Tag, GenreAndYearRules) {
     } years[] = {{QStringLiteral("85"), QStringLiteral("0085")},
                  {QStringLiteral(" 1985 "), QStringLiteral("1985")},
                  {QStringLiteral("0"), QString()},
-                 {QStringLiteral("1985-05"), QString()},
                  {QStringLiteral("10000"), QString()},
-                 {QStringLiteral("abc"), QString()}};
+                 {QStringLiteral(" "), QString()},
+                 // Text other than a number is the user's and kept as written.
+                 {QStringLiteral("1985-05"), QStringLiteral("1985-05")},
+                 {QStringLiteral(" 2004-05-06 "), QStringLiteral("2004-05-06")},
+                 {QStringLiteral("abc"), QStringLiteral("abc")}};
     for (const Y& y : years) {
         t.SetYear(QStringLiteral("2000"));
         t.SetYear(y.set);

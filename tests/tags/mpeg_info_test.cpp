@@ -85,10 +85,25 @@ TEST_F(MpegInfo, SyncRules) {
     junk.replace(517, 2, QByteArray("\xFF\xFB", 2)); // a second header, but no third sync
     ASSERT_EQ(m.LoadFromFile(put(junk + frames(3))), MP3ERR_None);
     EXPECT_EQ(m.FirstHeaderPosition(), 3000);
-    // A frame marked "Info" is an ordinary frame.
+    // A frame marked "Info" without a frame count: constant bitrate from the frames.
     ASSERT_EQ(m.LoadFromFile(put(frameWith("Info") + frames(3))), MP3ERR_None);
     EXPECT_FALSE(m.Vbr());
     EXPECT_EQ(m.Bitrate(), 128);
+}
+
+TEST_F(MpegInfo, InfoFrameAtAnotherBitrateThanTheMusic) {
+    // A 160 kbit/s Info frame (522 bytes) counting 1000 frames, before 128 kbit/s frames.
+    QByteArray info = QByteArray("\xFF\xFB\xA0\x00", 4) + QByteArray(518, '\0');
+    info.replace(36, 12, QByteArray("Info") + be32(1) + be32(1000));
+    const QByteArray body = frames(1000);
+    TMpegInfo m;
+    ASSERT_EQ(m.LoadFromFile(put(info + body)), MP3ERR_None);
+    EXPECT_FALSE(m.Vbr());
+    EXPECT_EQ(m.Bitrate(), 128);
+    EXPECT_EQ(m.Frames(), 1000u);
+    EXPECT_EQ(m.FirstHeaderPosition(), 0);
+    EXPECT_DOUBLE_EQ(m.ExactDuration(), 1000 * 1152 / 44100.0);
+    EXPECT_EQ(m.Dauer(), 26u);
 }
 
 TEST_F(MpegInfo, XingAndVbriHeaders) {

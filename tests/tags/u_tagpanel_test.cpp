@@ -1,7 +1,6 @@
 // The tag panel in a window: selecting files of every format fills the fields as
 // vaskelo-tool reports them, saving and the cover commands change the files as mutagen reads
 // them, and the thumbnail folds the panel.
-#include "app/u_main.h"
 #include "base/Texts.h"
 #include "tagpanel_fixtures.h"
 #include "tags/TagPanel.h"
@@ -41,64 +40,28 @@ const char* const kEdits[] = {"edTagTitel", "edInterpret", "edAlbuminterpret", "
                               "edJahr",     "edTrack",     "edKommentar",      "edLaenge",
                               "edBitrate",  "edKomponist", "edCopyright"};
 
-// A window with the main window's tag panel widgets, as the main window names them.
+// A window laid out as the main window: the panel left of a splitter, its small cover on
+// the right beside a list.
 class PanelWindow : public QMainWindow {
 public:
     PanelWindow() {
         auto* splitter = new QSplitter(this);
-        auto* info = new QWidget;
-        info->setObjectName("pnl_Info");
-        info->setMaximumWidth(320);
-        auto* v = new QVBoxLayout(info);
-        auto* big = new QLabel(info);
-        big->setObjectName("Img_BigCover");
-        big->setFixedSize(310, 291);
-        v->addWidget(big);
-        auto* form = new QFormLayout;
-        for (const char* name : kEdits) {
-            auto* e = new QLineEdit(info);
-            e->setObjectName(name);
-            form->addRow(name, e);
-        }
-        auto* genre = new QComboBox(info);
-        genre->setObjectName("cbGenre");
-        genre->setEditable(true);
-        genre->addItems({"", "Blues", "Rock"});
-        form->addRow("Genre", genre);
-        auto* vbr = new QLabel("const", info);
-        vbr->setObjectName("lbVBR");
-        form->addRow(vbr);
-        auto* save = new QPushButton("speichern", info);
-        save->setObjectName("btn_save");
-        form->addRow(save);
-        v->addLayout(form);
-        splitter->addWidget(info);
+        panel = new TTagPanel(splitter);
+        splitter->addWidget(panel);
         auto* right = new QWidget;
         auto* h = new QHBoxLayout(right);
         h->addWidget(new QListWidget(right));
-        auto* frame = new QFrame(right);
-        frame->setObjectName("PanelCover");
-        frame->setFixedSize(70, 70);
-        auto* small = new QLabel(frame);
-        small->setObjectName("Img_small");
-        small->setGeometry(1, 1, 68, 68);
-        h->addWidget(frame);
-        auto* line = new QWidget(right);
-        line->setObjectName("PB_Textanzeige");
-        h->addWidget(line);
+        h->addWidget(panel->smallCover());
         splitter->addWidget(right);
         setCentralWidget(splitter);
-        auto* menu = new QMenu(this);
-        menu->setObjectName("cover");
-        for (const char* a : {"Bildhinzufuegen", "Bildentfernen1", "BildinZwischenablagekopieren1",
-                              "BildausZwischenablageeinfgen1"})
-            menu->addAction(a)->setObjectName(a);
+        w<QComboBox>("cbGenre")->addItems({"Blues", "Rock"});
         resize(1000, 700);
     }
     template <typename W> W* w(const char* name) { return findChild<W*>(name); }
     QString text(const char* name) { return w<QLineEdit>(name)->text(); }
     void setText(const char* name, const QString& t) { w<QLineEdit>(name)->setText(t); }
     void trigger(const char* action) { findChild<QAction*>(action)->trigger(); }
+    TTagPanel* panel = nullptr;
 };
 
 class TagPanelWindow : public ::testing::Test {
@@ -112,7 +75,7 @@ protected:
         window_ = std::make_unique<PanelWindow>();
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        panel_ = new TTagPanel(window_.get());
+        panel_ = window_->panel;
         panel_->showMessage = [this](const QString& t) { messages_ << t; };
         panel_->openUrl = [this](const QUrl& u) {
             urls_ << u;
@@ -238,7 +201,7 @@ TEST_F(TagPanelWindow, BrokenFlacSaysSoAndStillShowsThePanel) {
     EXPECT_EQ(panel_->bigCover(), QImage(":/tags/noPicture.png"));
 }
 
-TEST_F(TagPanelWindow, SavingWritesTheFieldsAndThePlaceholderCover) {
+TEST_F(TagPanelWindow, SavingWritesTheFieldsAndNeverThePlaceholder) {
     struct Case {
         const char* name;
         const char* titleKey;
@@ -248,11 +211,14 @@ TEST_F(TagPanelWindow, SavingWritesTheFieldsAndThePlaceholderCover) {
     const Case cases[] = {{"s.mp3", "tit2", "comm::eng", "tcon"},
                           {"s.flac", "title", "comment", "genre"},
                           {"s.ogg", "title", "comment", "genre"},
+                          {"s.opus", "title", "comment", "genre"},
                           {"s.wma", "title", "description", "wm/genre"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = tagged(c.name);
+        QApplication::clipboard()->setText("the user's clipboard");
         panel_->showTitle(file);
+        ASSERT_TRUE(panel_->showsPlaceholder());
         window_->setText("edTagTitel", QString::fromUtf8("Neuer Titel äö"));
         window_->setText("edKommentar", "");
         window_->w<QComboBox>("cbGenre")->setEditText("Blues");
@@ -261,22 +227,84 @@ TEST_F(TagPanelWindow, SavingWritesTheFieldsAndThePlaceholderCover) {
         EXPECT_EQ(tpfix::tagText(read, c.titleKey), QString::fromUtf8("Neuer Titel äö"));
         EXPECT_FALSE(tpfix::hasTag(read, c.commentKey));
         // Ogg writes back the file's own genre, whatever was typed.
-        const bool ogg = QByteArray(c.name).endsWith("ogg");
+        const bool ogg = QByteArray(c.name).endsWith("ogg") || QByteArray(c.name).endsWith("opus");
         EXPECT_EQ(tpfix::tagText(read, c.genreKey), ogg ? "Rock" : "Blues");
         EXPECT_EQ(tpfix::tagText(read, "tpe1").isEmpty() &&
                       tpfix::tagText(read, "artist").isEmpty() &&
                       tpfix::tagText(read, "author").isEmpty(),
                   false);
-        // The file had no cover: the placeholder went in as a JPEG and onto the clipboard.
-        const QJsonArray pics = tpfix::pictures(read);
-        ASSERT_EQ(pics.size(), 1);
-        EXPECT_EQ(pics.first().toObject().value("jpeg_width").toInt(), 225);
-        EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(225, 225));
-        // The panel shows the saved file again, now with a real picture, and the title line.
+        // The file had no cover and still has none; the clipboard is the user's.
+        EXPECT_TRUE(tpfix::pictures(read).isEmpty());
+        EXPECT_EQ(QApplication::clipboard()->text(), "the user's clipboard");
+        // The panel shows the saved file again, still without a picture, and the title line.
         EXPECT_EQ(window_->text("edTagTitel"), QString::fromUtf8("Neuer Titel äö"));
-        EXPECT_FALSE(panel_->showsPlaceholder());
+        EXPECT_TRUE(panel_->showsPlaceholder());
+        EXPECT_FALSE(panel_->hasUnsavedEdit());
         EXPECT_EQ(panel_->runningTitle(), QString::fromUtf8("Artist - Neuer Titel äö"));
     }
+}
+
+TEST_F(TagPanelWindow, AnEditStaysWithItsFileUntilSavedOrAnotherRowIsPicked) {
+    const QString a = tagged("a.mp3");
+    const QString b = tagged("b.flac");
+    const QByteArray bBefore = testsupport::fileSha256(b);
+
+    // Not edited: the panel follows the selection wherever it comes from.
+    panel_->showTitle(a);
+    panel_->followSelection(b, false);
+    EXPECT_EQ(panel_->currentFile(), b);
+    panel_->followSelection(a, false);
+    ASSERT_EQ(panel_->currentFile(), a);
+    EXPECT_FALSE(panel_->hasUnsavedEdit());
+
+    window_->setText("edTagTitel", "Edited");
+    ASSERT_TRUE(panel_->hasUnsavedEdit());
+    // The track advance selects and starts the next title: the edit stays on screen.
+    panel_->followSelection(b, false);
+    panel_->titleOpened(b);
+    EXPECT_EQ(panel_->currentFile(), a);
+    EXPECT_EQ(window_->text("edTagTitel"), "Edited");
+    EXPECT_EQ(panel_->runningTitle(), "Artist - Titel"); // the playing title's line
+    // A click on the edited file's own row keeps it too.
+    panel_->followSelection(a, true);
+    EXPECT_EQ(window_->text("edTagTitel"), "Edited");
+
+    window_->w<QPushButton>("btn_save")->click();
+    EXPECT_EQ(tpfix::tagText(tpfix::mutagenRead(a), "tit2"), "Edited");
+    EXPECT_EQ(testsupport::fileSha256(b), bBefore);
+    EXPECT_FALSE(panel_->hasUnsavedEdit());
+
+    // Picking another row drops an unsaved edit; nothing is written anywhere.
+    const QByteArray aBefore = testsupport::fileSha256(a);
+    window_->setText("edTagTitel", "Dropped");
+    panel_->followSelection(b, true);
+    EXPECT_EQ(panel_->currentFile(), b);
+    EXPECT_EQ(window_->text("edTagTitel"), "Titel");
+    EXPECT_EQ(testsupport::fileSha256(a), aBefore);
+    EXPECT_EQ(testsupport::fileSha256(b), bBefore);
+}
+
+TEST_F(TagPanelWindow, ClearingEmptiesThePanelAndForgetsItsFile) {
+    const QString file = tagged("k.mp3");
+    const QString jpg = tpfix::writeFile(path("k.jpg"), tpfix::jpegOf(40, 40));
+    panel_->pickPictureFile = [&] { return jpg; };
+    panel_->showTitle(file);
+    window_->trigger("Bildhinzufuegen");
+    ASSERT_FALSE(window_->w<QLabel>("Img_small")->pixmap().isNull());
+    window_->setText("edTagTitel", "typed");
+    panel_->clearfrm_TagInfo();
+    for (const char* e : kEdits)
+        EXPECT_TRUE(window_->text(e).isEmpty()) << e;
+    EXPECT_EQ(window_->w<QComboBox>("cbGenre")->currentIndex(), -1);
+    EXPECT_TRUE(window_->w<QLabel>("Img_BigCover")->pixmap().isNull());
+    EXPECT_TRUE(window_->w<QLabel>("Img_small")->pixmap().isNull());
+    EXPECT_FALSE(panel_->isEnabled());
+    EXPECT_TRUE(panel_->currentFile().isEmpty());
+    EXPECT_FALSE(panel_->hasUnsavedEdit());
+    // A save with nothing shown writes nothing.
+    const QByteArray before = testsupport::fileSha256(file);
+    panel_->btn_saveClick();
+    EXPECT_EQ(testsupport::fileSha256(file), before);
 }
 
 TEST_F(TagPanelWindow, SavingAgainLeavesTheFilesOwnCoverAlone) {
@@ -347,7 +375,8 @@ TEST_F(TagPanelWindow, ThumbnailFoldsThePanelAndSearchOpensTheShop) {
     panel_->showTitle(file);
     auto* info = window_->w<QWidget>("pnl_Info");
     auto* splitter = qobject_cast<QSplitter*>(info->parentWidget());
-    splitter->setSizes({320, 680});
+    // Sizes that fill the splitter exactly, so that it does not scale them.
+    splitter->setSizes({320, splitter->width() - splitter->handleWidth() - 320});
     QApplication::processEvents();
     ASSERT_EQ(info->width(), 320);
     QTest::mouseClick(window_->w<QLabel>("Img_small"), Qt::LeftButton);
@@ -399,29 +428,7 @@ TEST_F(TagPanelWindow, TransferShowsTheSourceFields) {
     ASSERT_TRUE(tpfix::makeAudio(out));
     EXPECT_TRUE(panel_->transferTags(src, out));
     EXPECT_EQ(window_->text("edTagTitel"), "Titel");
+    // The fields shown are the source's, and a save would go there.
+    EXPECT_EQ(panel_->currentFile(), src);
     EXPECT_EQ(tpfix::tagText(tpfix::mutagenRead(out), "title"), "Titel");
-}
-
-TEST(TagPanelMainWindow, FindsTheMainWindowsWidgets) {
-    app();
-    testsupport::ScratchHome home;
-    TForm1 f(home.path());
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    TTagPanel panel(&f);
-    QStringList messages;
-    panel.showMessage = [&](const QString& t) { messages << t; };
-    QTemporaryDir dir;
-    const QString mp3 = dir.path() + "/m.mp3";
-    ASSERT_TRUE(tpfix::makeAudio(mp3));
-    if (!tpfix::haveMutagen())
-        GTEST_SKIP() << "python3-mutagen is not installed";
-    ASSERT_TRUE(tpfix::mutagenWrite(mp3, QJsonObject{{"tags", QJsonObject{{"TIT2", "Main"}}}}));
-    panel.showTitle(mp3);
-    EXPECT_EQ(f.findChild<QLineEdit*>("edTagTitel")->text(), "Main");
-    EXPECT_FALSE(f.findChild<QLabel*>("Img_BigCover")->pixmap().isNull());
-    f.findChild<QLineEdit*>("edTagTitel")->setText("Changed");
-    f.findChild<QPushButton*>("btn_save")->click();
-    EXPECT_EQ(tpfix::tagText(tpfix::mutagenRead(mp3), "tit2"), "Changed");
-    EXPECT_TRUE(messages.isEmpty());
 }

@@ -1,5 +1,6 @@
 // vaskelo-tool tags read/write on MP3 files, end to end on generated files.
 #include "support/TestSupport.h"
+#include "tags/tagpanel_fixtures.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -95,8 +96,7 @@ TEST_F(ToolTagsMp3, WriteThenReadShowsWhatThePanelShows) {
 
 TEST_F(ToolTagsMp3, CoverReplacesTheFirstPictureAndCanBeRemoved) {
     const QString jpg = dir_.filePath(QStringLiteral("c.jpg"));
-    QByteArray jpeg("\xFF\xD8\xFF\xE0", 4);
-    jpeg.append(QByteArray(20000, 'c'));
+    const QByteArray jpeg = tpfix::jpegOf(200, 150, 99);
     QFile pf(jpg);
     ASSERT_TRUE(pf.open(QIODevice::WriteOnly));
     pf.write(jpeg);
@@ -145,7 +145,7 @@ TEST_F(ToolTagsMp3, ABAWritesThroughTheToolGiveTheSameFile) {
         const QString p = dir_.filePath(QStringLiteral("cover%1.jpg").arg(fill));
         QFile f(p);
         f.open(QIODevice::WriteOnly);
-        f.write(QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(3000, fill));
+        f.write(tpfix::jpegOf(32, 24, fill));
         return p;
     };
     auto write = [&](const QString& title, char coverFill) {
