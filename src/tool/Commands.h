@@ -7,6 +7,7 @@ int runTags(const QStringList& args);
 int runDecode(const QStringList& args);
 int runPlaylist(const QStringList& args);
 int runConvert(const QStringList& args);
+int runOrder(const QStringList& args);
 
 // Writes one line to standard error.
 void toolError(const QString& message);

@@ -20,8 +20,8 @@ void toolPrint(const QString& text) {
 namespace {
 
 int usage() {
-    toolError(
-        QStringLiteral("usage: vaskelo-tool --version | tags | decode | playlist | convert ..."));
+    toolError(QStringLiteral(
+        "usage: vaskelo-tool --version | tags | decode | playlist | convert | order ..."));
     return 2;
 }
 
@@ -38,10 +38,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {QStringLiteral("tags"), runTags},
-        {QStringLiteral("decode"), runDecode},
-        {QStringLiteral("playlist"), runPlaylist},
-        {QStringLiteral("convert"), runConvert},
+        {QStringLiteral("tags"), runTags},         {QStringLiteral("decode"), runDecode},
+        {QStringLiteral("playlist"), runPlaylist}, {QStringLiteral("convert"), runConvert},
+        {QStringLiteral("order"), runOrder},
     };
     const auto it = commands.find(cmd);
     if (it == commands.end())
