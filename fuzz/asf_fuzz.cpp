@@ -1,9 +1,26 @@
-// Feeds arbitrary bytes to the ASF header reader of the WMA tags.
+// Feeds arbitrary bytes to the ASF header reader of the WMA tags; a file that loads is
+// saved again and must read back with the same attributes.
+#include "ScratchFile.h"
 #include "tags/AsfTags.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <tuple>
+
+namespace {
+
+QList<std::tuple<QString, uint8_t, QByteArray>> attributes(const TWMATag& tag) {
+    QList<std::tuple<QString, uint8_t, QByteArray>> out;
+    for (const TWMATagFrame& f : tag.Frames)
+        out.append({f.Name, f.Format, f.Stream});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -16,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QByteArray pic;
         tag.GetCoverArtFromFrame(i, &pic, nullptr, nullptr, nullptr);
     }
+    fuzzing::saveAndReadBack<TWMATag>("fuzz.wma", data, size, attributes);
     return 0;
 }

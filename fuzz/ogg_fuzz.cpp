@@ -1,9 +1,20 @@
-// Feeds arbitrary bytes to the Ogg Vorbis/Opus/Theora comment reader.
+// Feeds arbitrary bytes to the Ogg Vorbis/Opus/Theora comment reader; a file that loads is
+// saved again and must read back with the same comment packet.
+#include "ScratchFile.h"
 #include "tags/OggComments.h"
 
 #include <QBuffer>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+QByteArray commentPacket(const TOpusTag& tag) {
+    return QByteArray::number(tag.Format) + tag.BuildCommentPacket(tag.Format, tag.VendorString);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -19,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         tag.GetPlayTime(buf);
         tag.BuildCommentPacket(tag.Format, tag.VendorString);
+        fuzzing::saveAndReadBack<TOpusTag>("fuzz.ogg", data, size, commentPacket);
     }
     return 0;
 }

@@ -1,16 +1,28 @@
 // libFuzzer target over the playlist reader: any bytes as a ".vsk" file, read, decoded and
-// split into entries; then written back and read again.
+// split into entries; every entry read is written back and must read back unchanged.
 #include "playlist/PlaylistFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+QStringList entries(const QStringList& lines) {
+    QStringList out;
+    for (int k = 3; k < lines.size() - 1; ++k)
+        out << playlistfile::entryContent(lines[k], k - 3);
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/fuzz.vsk");
+    const QString copy = dir.path() + QStringLiteral("/copy.vsk");
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -18,17 +30,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     const playlistfile::ReadResult lines = playlistfile::readLines(path);
-    for (int k = 0; k < lines.lines.size(); ++k)
-        playlistfile::entryContent(lines.lines[k], k);
-    playlistfile::readPlaylist(path);
+    const playlistfile::LoadResult load = playlistfile::readPlaylist(path);
+    if (load.status != lines.status)
+        std::abort();
     playlistfile::loadMessage(lines.status, path, 1);
-    // What the reader takes must survive the writer.
-    if (lines.status == playlistfile::ReadStatus::Ok && lines.lines.size() > 4) {
-        QStringList entries;
-        for (int k = 3; k < lines.lines.size() - 1; ++k)
-            entries << playlistfile::entryContent(lines.lines[k], k - 3);
-        playlistfile::Listespeichern(path, entries);
-        playlistfile::readLines(path);
+    if (lines.status != playlistfile::ReadStatus::Ok)
+        return 0;
+    const QStringList read = entries(lines.lines);
+    QStringList kept;
+    for (const QString& e : read)
+        if (!e.isEmpty())
+            kept << e;
+    // What the reader takes out of a file, the writer puts back so that it reads the same
+    // (a NUL read from the file is the one thing it may refuse).
+    if (!playlistfile::Listespeichern(copy, kept)) {
+        if (playlistfile::unwritablePath(kept).isEmpty())
+            std::abort();
+        return 0;
     }
+    const playlistfile::ReadResult again = playlistfile::readLines(copy);
+    if (again.status != playlistfile::ReadStatus::Ok || entries(again.lines) != kept)
+        std::abort();
     return 0;
 }

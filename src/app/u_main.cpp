@@ -95,8 +95,7 @@ void TForm1::FormCreate(const QString& appDir) {
     fitMinimumWidth();
     resize(894, 534 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
-    setWindowTitle(QStringLiteral("Vaskelo 64     ") +
-                   GetCurrentVersion(false, true, true, true, false));
+    setWindowTitle(QStringLiteral("Vaskelo 64     ") + programVersion());
 
     const bool levels = iniInt(SettingsKeys::kSettings, SettingsKeys::kLevelGauges, 0) == 1;
     action(this, "Aussteuerungzeigen")->setChecked(levels);

@@ -47,8 +47,7 @@ void TForm1::wireFrameCommands() {
             QMessageBox::information(this, QString(), tx(Tx::NoHelpFile));
     });
     const QString about =
-        QStringLiteral("Vaskelo %1\n\n%2")
-            .arg(GetCurrentVersion(false, true, true, true, true), tx(Tx::AboutText));
+        QStringLiteral("Vaskelo %1\n\n%2").arg(programVersion(), tx(Tx::AboutText));
     connect(entry(this, "berVaskelo1"), &QAction::triggered, this, [this, about] {
         QMessageBox::about(this, tx(Tx::AboutEntry).remove(QLatin1Char('&')), about);
     });

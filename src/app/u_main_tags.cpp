@@ -1,16 +1,13 @@
 // The tag panel and covers in the main window: they follow the selected row, are cleared
-// with the list, show the starting title, feed the running text, and the tag transfer runs
-// after conversion.
+// with the list, show the starting title and feed the running text.
 #include "app/u_main.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
-#include "conversion/FileConverter.h"
 #include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/u_PlaylistView.h"
-#include "tags/TagTransfer.h"
 #include "tags/u_TagPanel.h"
 
 #include <QAction>
@@ -53,9 +50,6 @@ void TForm1::wireTagPanel() {
                 if (model_->selected() >= 0)
                     tagPanel_->searchCover(model_->path(model_->selected()));
             });
-    converter_->tagTransfer = [](const QString& in, const QString& out) {
-        TagsUebertragen(in, out);
-    };
 }
 
 void TForm1::showSelectedInTagPanel(bool byUser) {

@@ -1,8 +1,12 @@
 // Decoding of every file type through FFmpeg, with sample-exact seeking: seek well before
 // the target, decode, and drop samples up to it, using the frame timestamps relative to the
 // first frame of a full decode.
+// A title is read only from the one regular file it names, through our own descriptor and
+// a list of audio demuxers; nothing in a file can make FFmpeg open another file or the
+// network (no playlist, concat or streaming demuxers, no protocols).
 #include "audio/Decoder.h"
 #include "audio/bass.h"
+#include "base/RegularFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,9 +16,12 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace audio {
@@ -24,6 +31,78 @@ namespace {
 // have settled; MP3 needs at least 11,520 samples.
 constexpr int64_t kPreroll = 16384;
 
+// The demuxers a title may be read with: audio containers that hold their own data only.
+constexpr const char* kDemuxers = "wav,w64,mp3,flac,ogg,asf,aac,mov,ape,flv,dts,dtshd,ac3,eac3,"
+                                  "tta,mpc,mpc8,wv,aiff,caf,libopenmpt,matroska,au,amr,truehd,"
+                                  "mlp";
+
+// The regular file a decoder reads, handed to FFmpeg as its I/O so that no protocol is used.
+class FileInput {
+public:
+    ~FileInput() { close(); }
+
+    // 0, or a negative AVERROR.
+    int open(const std::string& path) {
+        close();
+        fd_ = regularfile::openFd(path.c_str());
+        if (fd_ < 0)
+            return AVERROR(errno);
+        constexpr int kBuffer = 1 << 16;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+        if (buffer)
+            io_ = avio_alloc_context(buffer, kBuffer, 0, this, &FileInput::read, nullptr,
+                                     &FileInput::seek);
+        if (!io_) {
+            av_free(buffer);
+            close();
+            return AVERROR(ENOMEM);
+        }
+        return 0;
+    }
+
+    AVIOContext* io() const { return io_; }
+
+    void close() {
+        if (io_) {
+            av_freep(&io_->buffer);
+            avio_context_free(&io_);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    static int read(void* opaque, uint8_t* buf, int size) {
+        const int fd = static_cast<FileInput*>(opaque)->fd_;
+        ssize_t n;
+        do
+            n = ::read(fd, buf, size_t(size));
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return AVERROR(errno);
+        return n == 0 ? AVERROR_EOF : int(n);
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence) {
+        const int fd = static_cast<FileInput*>(opaque)->fd_;
+        if (whence & AVSEEK_SIZE) {
+            struct stat st;
+            return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        }
+        const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        return at < 0 ? AVERROR(errno) : int64_t(at);
+    }
+
+    int fd_ = -1;
+    AVIOContext* io_ = nullptr;
+};
+
+// Refuses every file or address a demuxer asks for besides the title itself.
+int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
 class FfmpegDecoder : public Decoder {
 public:
     explicit FfmpegDecoder(std::string path) : path_(std::move(path)) {}
@@ -31,13 +110,22 @@ public:
 
     int open() {
         close();
+        int rc = input_.open(path_);
+        if (rc < 0)
+            return BASS_ERROR_FILEOPEN;
+        fmt_ = avformat_alloc_context();
+        if (!fmt_)
+            return BASS_ERROR_MEM;
+        fmt_->pb = input_.io();
+        fmt_->io_open = refuseOtherFiles;
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "usetoc", "0", 0);
-        int rc = avformat_open_input(&fmt_, path_.c_str(), nullptr, &opts);
+        av_dict_set(&opts, "format_whitelist", kDemuxers, 0);
+        // Frees fmt_ and sets it to null on failure.
+        rc = avformat_open_input(&fmt_, path_.c_str(), nullptr, &opts);
         av_dict_free(&opts);
         if (rc < 0)
-            return rc == AVERROR(ENOENT) || rc == AVERROR(EACCES) ? BASS_ERROR_FILEOPEN
-                                                                  : BASS_ERROR_FILEFORM;
+            return BASS_ERROR_FILEFORM;
         if (avformat_find_stream_info(fmt_, nullptr) < 0)
             return BASS_ERROR_FILEFORM;
         const AVCodec* codec = nullptr;
@@ -150,6 +238,7 @@ private:
             avcodec_free_context(&dec_);
         if (fmt_)
             avformat_close_input(&fmt_);
+        input_.close(); // after the demuxer, which reads through it until closed
         pending_.clear();
         pendingOff_ = 0;
         eof_ = false;
@@ -327,6 +416,7 @@ private:
     }
 
     std::string path_;
+    FileInput input_;
     AVFormatContext* fmt_ = nullptr;
     AVCodecContext* dec_ = nullptr;
     SwrContext* swr_ = nullptr;

@@ -3,16 +3,19 @@
 // deterministic, so a seek re-renders from the start (or forward) and drops up to the target.
 #include "audio/Decoder.h"
 #include "audio/bass.h"
+#include "base/RegularFile.h"
 
 #ifdef VASKELO_HAVE_MIDI
 #include <fluidsynth.h>
 #endif
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace audio {
@@ -215,15 +218,32 @@ private:
 } // namespace
 
 std::unique_ptr<Decoder> openMidiDecoder(const std::string& path, int rate, int& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file is read, and no MIDI file comes near this size.
+    constexpr off_t kMaxBytes = off_t(64) << 20;
+    const int fd = regularfile::openFd(path.c_str());
+    if (fd < 0) {
         error = BASS_ERROR_FILEOPEN;
         return nullptr;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    error = BASS_ERROR_FILEFORM;
-    if (!unwrapRmi(data))
+    struct stat st;
+    std::vector<uint8_t> data;
+    bool read = ::fstat(fd, &st) == 0 && st.st_size <= kMaxBytes;
+    if (read) {
+        data.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        data.resize(got);
+    }
+    ::close(fd);
+    error = read ? BASS_ERROR_FILEFORM : BASS_ERROR_FILEOPEN;
+    if (!read || !unwrapRmi(data))
         return nullptr;
     const double seconds = smfSeconds(data);
     if (seconds <= 0 || seconds > 24 * 3600)

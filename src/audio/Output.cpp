@@ -35,24 +35,39 @@ void Output::add(const std::shared_ptr<Channel>& ch) {
         playing_.push_back(ch);
 }
 
+namespace {
+// Set on the mixing thread, whose syncs may stop or free their own channel.
+thread_local bool onMixingThread = false;
+} // namespace
+
 void Output::remove(const Channel* ch) {
     std::shared_ptr<Channel> last; // released outside the lock
-    std::lock_guard lock(listMu_);
-    auto it = std::find_if(playing_.begin(), playing_.end(),
-                           [&](const auto& p) { return p.get() == ch; });
-    if (it != playing_.end()) {
-        last = *it;
-        playing_.erase(it);
+    {
+        std::lock_guard lock(listMu_);
+        auto it = std::find_if(playing_.begin(), playing_.end(),
+                               [&](const auto& p) { return p.get() == ch; });
+        if (it != playing_.end()) {
+            last = *it;
+            playing_.erase(it);
+        }
+    }
+    // Wait until the mixing thread has let go of its copy (also when it took the channel off
+    // itself), so that the channel's decoder, descriptor and buffers are freed by the caller
+    // and never while the mixer reads them.
+    if (!onMixingThread) {
+        std::lock_guard pass(mixMu_);
     }
 }
 
 void Output::run() {
+    onMixingThread = true;
     const int frames = periodFrames();
     std::vector<float> mix(size_t(frames) * 2);
     std::vector<std::shared_ptr<Channel>> list;
     while (running_) {
         std::fill(mix.begin(), mix.end(), 0.0f);
         if (!paused_) {
+            std::lock_guard mixing(mixMu_);
             {
                 std::lock_guard lock(listMu_);
                 list = playing_;

@@ -44,6 +44,8 @@ private:
     std::atomic<bool> paused_{false};
     std::mutex listMu_;
     std::vector<std::shared_ptr<Channel>> playing_;
+    // Held by the mixing thread while it uses its copy of the playing channels.
+    std::mutex mixMu_;
 };
 
 // Device 0: consumes audio in real time against the steady clock.

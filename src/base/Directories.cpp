@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,60 +30,109 @@ QString normalFolder(const QString& f) {
 } // namespace
 
 QString privateTempPath() {
-    const QString p = QDir::tempPath() + QStringLiteral("/vaskelo-") + QString::number(::getuid()) +
-                      QLatin1Char('/');
-    QDir().mkpath(p);
-    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return p;
+    const QByteArray base =
+        QFile::encodeName(QDir::tempPath()) + "/vaskelo-" + QByteArray::number(::getuid());
+    // Ours only when we made it or it already is exactly what we would have made: anyone
+    // may create this name first in a shared temporary folder.
+    if (::mkdir(base.constData(), 0700) == 0)
+        ::chmod(base.constData(), 0700); // the umask may have taken bits we need
+    struct stat st;
+    if (::lstat(base.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 07777) == 0700)
+        return QFile::decodeName(base) + QLatin1Char('/');
+    QByteArray fresh = base + "-XXXXXX";
+    if (!::mkdtemp(fresh.data()))
+        return {};
+    return QFile::decodeName(fresh) + QLatin1Char('/');
+}
+
+namespace {
+
+// The folder below the work directory: one level deeper under "vaskelo/" when the work
+// directory is the music folder.
+QString workSubfolder(const QString& subfolder) {
+    const QString music = GetMusicFolder();
+    if (!music.isEmpty() && normalFolder(Workdirectory) == normalFolder(music))
+        return withTrailingSlash(Workdirectory) + QStringLiteral("vaskelo/") + subfolder;
+    return withTrailingSlash(Workdirectory) + subfolder;
+}
+
+// Computes every folder of a run. The program creates them and writes the folder keys back;
+// a reader (the command-line tool) only computes them and leaves the disk as it is.
+void computeDirectories(const QString& appDir, bool prepare, bool restoreBackup) {
+    AppPath = withTrailingSlash(appDir);
+    inifile = QStringLiteral("vaskelo.ini");
+    const QString dataDir = dataDirOverride();
+    if (!dataDir.isEmpty()) {
+        // Each data folder is a profile of its own, backup copies included.
+        iniPath = dataDir;
+        iniSavePath = dataDir + QStringLiteral("backup/");
+    } else {
+        iniPath = AppPath;
+        // A program folder we cannot write to keeps settings and databases in the user's data
+        // folder.
+        if (!folderWritable(AppPath))
+            iniPath = withTrailingSlash(
+                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                QStringLiteral("/vaskelo"));
+        iniSavePath = GetPublicDocumentsFolder() + QStringLiteral("Vaskelo/");
+    }
+    if (prepare) {
+        QDir().mkpath(iniPath);
+        QDir().mkpath(iniSavePath);
+    }
+    // Before the settings are read and before anything opens the database.
+    if (restoreBackup)
+        loadEinstellungen();
+    SystemDownloadFolder = GetDownloadsFolder();
+
+    QString music = GetMusicFolder();
+    if (music.isEmpty())
+        music = QDir::homePath() + QStringLiteral("/Music");
+    Workdirectory = iniString(SettingsKeys::kDirectories, SettingsKeys::kWorkDirectory, music);
+    if (prepare)
+        QDir().mkpath(Workdirectory);
+    MusicDirectory = iniString(SettingsKeys::kDirectories, SettingsKeys::kMusicPath, Workdirectory);
+
+    const auto folder = [prepare](const QString& key, const QString& subfolder) {
+        return prepare ? set_directories(key, subfolder) : workSubfolder(subfolder);
+    };
+    ConvertDirectory =
+        folder(SettingsKeys::kConvertDirectory, QStringLiteral("Converted-Audiofiles"));
+    PlaylistPfad = folder(SettingsKeys::kPlaylistPath, QStringLiteral("playlists"));
+    RecordDirectory = folder(SettingsKeys::kRecordDirectory, QStringLiteral("Records"));
+
+    ffmpegpath = AppPath + QStringLiteral("ffmpeg/");
+    prgffmpeg = ffmpegpath + QStringLiteral("ffmpeg");
+    ClearedSoundDir = QDir::cleanPath(ConvertDirectory + QStringLiteral("/Normalized Sound Files"));
+    if (prepare) {
+        TempPath = privateTempPath();
+        QDir().mkpath(ClearedSoundDir);
+    }
+}
+
+} // namespace
+
+QString dataDirOverride() {
+    const QString dir = qEnvironmentVariable("VASKELO_DATA_DIR");
+    if (dir.trimmed().isEmpty())
+        return {};
+    return withTrailingSlash(QDir::cleanPath(QDir(dir).absolutePath()));
 }
 
 QString set_directories(const QString& key, const QString& subfolder) {
-    QString folder;
-    const QString music = GetMusicFolder();
-    if (!music.isEmpty() && normalFolder(Workdirectory) == normalFolder(music))
-        folder = withTrailingSlash(Workdirectory) + QStringLiteral("vaskelo/") + subfolder;
-    else
-        folder = withTrailingSlash(Workdirectory) + subfolder;
+    const QString folder = workSubfolder(subfolder);
     QDir().mkpath(folder);
     setIniString(SettingsKeys::kDirectories, key, folder);
     return folder;
 }
 
 void setupDirectories(const QString& appDir, bool restoreBackup) {
-    AppPath = withTrailingSlash(appDir);
-    iniPath = AppPath;
-    inifile = QStringLiteral("vaskelo.ini");
-    // A program folder we cannot write to keeps settings and databases in the user's data folder.
-    if (!folderWritable(AppPath)) {
-        iniPath = withTrailingSlash(
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-            QStringLiteral("/vaskelo"));
-        QDir().mkpath(iniPath);
-    }
-    SystemDownloadFolder = GetDownloadsFolder();
-    iniSavePath = GetPublicDocumentsFolder() + QStringLiteral("Vaskelo/");
-    QDir().mkpath(iniSavePath);
-    // Before the settings are read and before anything opens the database.
-    if (restoreBackup)
-        loadEinstellungen();
+    computeDirectories(appDir, true, restoreBackup);
+}
 
-    QString music = GetMusicFolder();
-    if (music.isEmpty())
-        music = QDir::homePath() + QStringLiteral("/Music");
-    Workdirectory = iniString(SettingsKeys::kDirectories, SettingsKeys::kWorkDirectory, music);
-    QDir().mkpath(Workdirectory);
-    MusicDirectory = iniString(SettingsKeys::kDirectories, SettingsKeys::kMusicPath, Workdirectory);
-
-    ConvertDirectory =
-        set_directories(QStringLiteral("convertdirectory"), QStringLiteral("Converted-Audiofiles"));
-    PlaylistPfad = set_directories(QStringLiteral("playlistpath"), QStringLiteral("playlists"));
-    RecordDirectory = set_directories(QStringLiteral("recorddirectory"), QStringLiteral("Records"));
-
-    ffmpegpath = AppPath + QStringLiteral("ffmpeg/");
-    prgffmpeg = ffmpegpath + QStringLiteral("ffmpeg");
-    TempPath = privateTempPath();
-    ClearedSoundDir = QDir::cleanPath(ConvertDirectory + QStringLiteral("/Normalized Sound Files"));
-    QDir().mkpath(ClearedSoundDir);
+void readDirectories(const QString& appDir) {
+    computeDirectories(appDir, false, false);
 }
 
 void fillEmptyDirectoryKeys() {

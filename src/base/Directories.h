@@ -1,5 +1,7 @@
 // The working folders of a run: computed at every start, created when missing and
 // written back to the settings file; plus the backup and restore of settings and database.
+// VASKELO_DATA_DIR, when set, is the folder of the settings file, the databases and their
+// backup copies (tests, portable use, several profiles).
 #pragma once
 
 #include <QString>
@@ -8,6 +10,13 @@
 // recording folders, in the order the start-up needs them. appDir is the program's folder.
 // With restoreBackup, the backup copies replace the settings file and the database first.
 void setupDirectories(const QString& appDir, bool restoreBackup = false);
+
+// The same folders as setupDirectories, for a run that only reads: nothing is created and
+// nothing is written to the settings file.
+void readDirectories(const QString& appDir);
+
+// The folder VASKELO_DATA_DIR names, absolute with a trailing "/"; empty when it is not set.
+QString dataDirOverride();
 
 // The folder recomputed from the work directory: one level deeper under "vaskelo/" when
 // the work directory is the music folder. Created when missing and written under key.
@@ -20,5 +29,7 @@ void fillEmptyDirectoryKeys();
 void loadEinstellungen();
 void SaveEinstellungen();
 
-// The private temporary folder of this user, mode 0700, trailing "/".
+// The private temporary folder of this user, mode 0700, trailing "/": "vaskelo-<uid>" in the
+// system's temporary folder when that is a folder of ours with mode 0700 (not a link), else
+// a fresh one beside it; empty when none can be made.
 QString privateTempPath();

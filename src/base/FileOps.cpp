@@ -1,6 +1,7 @@
 #include "base/FileOps.h"
 
 #include "base/Paths.h"
+#include "base/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -103,17 +104,9 @@ bool copyOne(const QString& src, const QString& dest, bool renameCheck) {
     }
     if (!fi.exists())
         return false;
-    // Copy beside the target first, so an interrupted copy never leaves half a file in place.
-    const QString tmp = target + QStringLiteral(".part");
-    QFile::remove(tmp);
-    if (!QFile::copy(src, tmp))
-        return false;
-    QFile::remove(target);
-    if (!QFile::rename(tmp, target)) {
-        QFile::remove(tmp);
-        return false;
-    }
-    return true;
+    // An interrupted copy or a full disk never leaves half a file in place, and an existing
+    // target stays as it was until the copy is complete.
+    return safeCopyFile(src, target, nullptr);
 }
 
 } // namespace

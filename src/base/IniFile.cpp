@@ -1,13 +1,15 @@
 #include "base/IniFile.h"
 
 #include "base/Paths.h"
+#include "base/SafeFile.h"
 #include "base/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <optional>
 
 namespace {
+
+bool settingsReadOnly = false;
 
 QStringList readLines(const QString& fileName) {
     QFile f(fileName);
@@ -71,6 +73,8 @@ std::optional<QString> findValue(const QStringList& lines, const QString& sectio
 
 bool writeValue(const QString& fileName, const QString& section, const QString& key,
                 const QString& value) {
+    if (settingsReadOnly)
+        return false;
     QStringList lines = readLines(fileName);
     const QString entry = key + QLatin1Char('=') + value;
     int sectionStart = -1;
@@ -107,16 +111,15 @@ bool writeValue(const QString& fileName, const QString& section, const QString& 
         }
     }
     // A crash or a full disk must never leave a half-written settings file behind.
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = textcodec::encodeLegacy(lines.join(QLatin1Char('\n')) + '\n');
-    if (out.write(bytes) != bytes.size())
-        return false;
-    return out.commit();
+    return safeWriteFile(fileName, bytes, nullptr);
 }
 
 } // namespace
+
+void setSettingsReadOnly(bool on) {
+    settingsReadOnly = on;
+}
 
 QString repairUtf8AsLatin(const QString& s) {
     if (!s.contains(QChar(0xC3)))

@@ -12,6 +12,10 @@ void writeIniFileString(const QString& path, const QString& section, const QStri
 int ReadIniFileInt(const QString& path, const QString& section, const QString& key, int def);
 bool writeIniFileInt(const QString& path, const QString& section, const QString& key, int value);
 
+// A run that only reads settings (the command-line tool): every write is refused and
+// reported as failed, so no code path of the logic can change the user's settings file.
+void setSettingsReadOnly(bool on);
+
 // Turns UTF-8 letters that were read as single-byte text back into the letter:
 // "Ã" followed by the character c - 64 becomes c, for c from 161 to 255.
 QString repairUtf8AsLatin(const QString& s);

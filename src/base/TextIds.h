@@ -212,7 +212,20 @@
     X(PreviousTitle, 652)                                                                          \
     X(NextTitle, 653)                                                                              \
     X(ContentNotItsFormat, 700)                                                                    \
-    X(CoverNotAPicture, 701)
+    X(CoverNotAPicture, 701)                                                                       \
+    X(CannotWrite, 900)                                                                            \
+    X(DiskFull, 901)                                                                               \
+    X(PermissionDenied, 902)                                                                       \
+    X(ReadOnlyFile, 903)                                                                           \
+    X(ReadOnlyFileSystem, 904)                                                                     \
+    X(InputOutputError, 905)                                                                       \
+    X(FileOrFolderNotFound, 906)                                                                   \
+    X(IsAFolder, 907)                                                                              \
+    X(FileTooLarge, 908)                                                                           \
+    X(SystemError, 909)                                                                            \
+    X(CannotReadSource, 910)                                                                       \
+    X(TagsNotCarriedOver, 920)                                                                     \
+    X(NoTagsBetweenTypes, 921)
 
 enum class Tx : int {
 #define VASKELO_TEXT_ID(name, number) name = number,

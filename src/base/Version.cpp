@@ -31,3 +31,7 @@ QString GetCurrentVersion(bool versionWord, bool eins, bool zwei, bool drei, boo
         s += QLatin1Char('.') + QString::number(VASKELO_VERSION_TWEAK);
     return s;
 }
+
+QString programVersion() {
+    return GetCurrentVersion(false, true, true, true, true);
+}

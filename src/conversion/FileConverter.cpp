@@ -5,6 +5,7 @@
 #include "base/Texts.h"
 #include "conversion/ConvertCommand.h"
 #include "conversion/ExternalTools.h"
+#include "tags/TagTransfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,17 @@ bool replaceWith(const QString& finished, const QString& dest) {
 
 } // namespace
 
+TagCarryOver carryTagsOver(const QString& inputFile, const QString& outputFile) {
+    const TagTransferResult r = transferTags(inputFile, outputFile);
+    if (r.written)
+        return {TagCarryOver::Written, QString()};
+    if (!r.error.isEmpty())
+        return {TagCarryOver::Failed, tx(Tx::TagsNotCarriedOver).arg(outputFile, r.error)};
+    return {TagCarryOver::NotCarried, tx(Tx::NoTagsBetweenTypes)
+                                          .arg(QFileInfo(inputFile).suffix().toUpper(),
+                                               QFileInfo(outputFile).suffix().toUpper())};
+}
+
 void FileConverter::setRunning(bool on) {
     if (ui.runningChanged)
         ui.runningChanged(on);
@@ -86,15 +98,16 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
     for (int row = firstRow; row < rows.count(); ++row) {
         if (!rows.checked(row))
             continue;
-        const QString name = rows.name(row).trimmed();
-        const QString folder = rows.folder(row).trimmed();
+        const QString name = rows.name(row);
+        const QString folder = rows.folder(row);
         const QString ext = fileExtension(name).toLower();
 
         if (needsConfirmation(ext, target) &&
             !(ui.confirm && ui.confirm(confirmationQuestion(ext, target)))) {
             rows.setChecked(row, false);
             if (ui.titleDone)
-                ui.titleDone({row, folder + name, QString(), ConvertOutcome::Declined, QString()});
+                ui.titleDone(
+                    {row, folder + name, QString(), ConvertOutcome::Declined, QString(), {}});
             continue;
         }
 
@@ -105,6 +118,8 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
                 rows.setChecked(row, false);
                 if (ui.titleDone)
                     ui.titleDone(out);
+                if (out.tags.result == TagCarryOver::Failed && ui.inform)
+                    ui.inform(out.tags.message);
                 if (ui.askSwitch && ui.askSwitch(switchQuestion(out.target)) && ui.switchToFile)
                     ui.switchToFile(out.target);
             } else {
@@ -116,7 +131,7 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
                     ui.inform(out.message);
             }
         } else if (ui.titleDone) {
-            ui.titleDone({row, folder + name, QString(), ConvertOutcome::Skipped, QString()});
+            ui.titleDone({row, folder + name, QString(), ConvertOutcome::Skipped, QString(), {}});
         }
 
         if (convert_abbrechen_)
@@ -193,6 +208,7 @@ ConvertOutcome FileConverter::convertOne(int row, const QString& folder, const Q
         return finish(ConvertOutcome::Failed, failedMessage(out.source));
     }
     written_.insert(out.target);
-    tagTransfer(out.source, out.target);
+    if (tagTransfer)
+        out.tags = tagTransfer(out.source, out.target);
     return finish(ConvertOutcome::Converted, QString());
 }

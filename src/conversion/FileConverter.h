@@ -9,6 +9,20 @@
 #include <QString>
 #include <functional>
 
+// What the tag transfer after a conversion did.
+struct TagCarryOver {
+    enum Result {
+        Written,    // the target carries the source's tags
+        NotCarried, // this pair of file types carries no tags; not a fault
+        Failed,     // the source could not be read or the target not written
+    };
+    Result result = NotCarried;
+    QString message; // why nothing was written, in the current language
+};
+
+// The transfer the program and the command-line tool run after each converted title.
+TagCarryOver carryTagsOver(const QString& inputFile, const QString& outputFile);
+
 struct ConvertOutcome {
     enum Status {
         Converted, // the target exists and ffmpeg ended with exit code 0
@@ -21,6 +35,7 @@ struct ConvertOutcome {
     QString target; // empty when no target was attempted
     Status status = Failed;
     QString message;
+    TagCarryOver tags; // set for converted titles
 };
 
 class FileConverter {
@@ -44,9 +59,10 @@ public:
     };
 
     Ui ui;
-    // Copies tags and cover from the source to the converted file.
-    std::function<void(const QString& inputfile, const QString& outputfile)> tagTransfer =
-        [](const QString&, const QString&) {};
+    // Copies tags and cover from the source to the converted file. A failure is shown
+    // through ui.inform after the title is reported.
+    std::function<TagCarryOver(const QString& inputfile, const QString& outputfile)> tagTransfer =
+        carryTagsOver;
     // The sample rate used when none is saved: the output rate of the player.
     QString outputRate = QStringLiteral("48000");
 

@@ -2,6 +2,7 @@
 
 #include "base/IniFile.h"
 #include "base/Paths.h"
+#include "base/RegularFile.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
 
@@ -70,8 +71,8 @@ QString cannotPlayMessage(const QString& ext) {
 QString f_verify(int row, const QString& folder, const QString& fileName) {
     if (row < 0)
         return {};
-    const QString dir = folder.trimmed();
-    const QString name = fileName.trimmed();
+    const QString& dir = folder;
+    const QString& name = fileName;
     const QString s = dir + name;
     if (s.isEmpty())
         return {};
@@ -92,7 +93,7 @@ QString f_verify(int row, const QString& folder, const QString& fileName) {
 
 bool OggLooksLikeOpus(const QString& file) {
     QFile f(file);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    if (!regularfile::open(f, file))
         return false;
     const QByteArray head = f.read(4096);
     return head.contains("OggS") && head.contains("OpusHead");

@@ -431,17 +431,19 @@ void PlaylistEditor::renameInPlaylist(const QString& playlist, const QString& ol
 bool PlaylistEditor::renameRow(int r, const QString& newStem) {
     if (ui_->isRecording() || r < 0 || r >= model_->count())
         return false;
-    // A blank stem or one with a separator would hide the file or move it elsewhere.
-    if (newStem.trimmed().isEmpty() || newStem.contains(QLatin1Char('/')))
+    // A blank stem or one with a separator would hide the file or move it elsewhere; one the
+    // playlist file cannot hold would drop the title from it.
+    if (newStem.trimmed().isEmpty() || newStem.contains(QLatin1Char('/')) ||
+        !playlistfile::unwritablePath({newStem}).isEmpty())
         return false;
     const PlaylistRow row = model_->row(r);
-    const QString oldName = row.name.trimmed();
+    const QString oldName = row.name;
     const QString newName = newStem + extensionOf(oldName);
     if (newName == oldName)
         return true;
     if (model_->selected() == r && ui_->isPlayingTrack(r + 1))
         ui_->stopPlayback();
-    const QString folder = row.folder.trimmed();
+    const QString folder = row.folder;
     // QFile::rename never replaces an existing file; the row keeps its name on failure.
     if (!QFile::rename(folder + oldName, folder + newName))
         return false;
@@ -475,11 +477,12 @@ int PlaylistEditor::removeNumbering() {
     int renamed = 0;
     for (int i : model_->checkedRows()) {
         const PlaylistRow row = model_->row(i);
-        const QString oldName = row.name.trimmed();
+        const QString oldName = row.name;
         const QString newName = f_withoutLeedingNumber(row.name);
-        if (newName == oldName || newName.isEmpty())
+        // Blanks alone around a name are no numbering; the file keeps its real name.
+        if (newName == oldName.trimmed() || newName.isEmpty())
             continue;
-        const QString folder = row.folder.trimmed();
+        const QString folder = row.folder;
         if (!QFile::rename(folder + oldName, folder + newName))
             continue;
         model_->setName(i, newName);
@@ -532,7 +535,7 @@ QMimeData* PlaylistEditor::copyTickedFiles(const QString& tempFolder) {
     QStringList paths;
     for (int i : ticked) {
         const PlaylistRow& r = model_->row(i);
-        QFile::copy(r.path(), joinPath(tempFolder, r.name.trimmed()));
+        QFile::copy(r.path(), joinPath(tempFolder, r.name));
         paths.append(r.path());
     }
     return filesMimeData(paths);

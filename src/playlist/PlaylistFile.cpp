@@ -1,10 +1,12 @@
 #include "playlist/PlaylistFile.h"
 
+#include "base/SafeFile.h"
+#include "base/RegularFile.h"
 #include "base/TextCodec.h"
 #include "base/Texts.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace playlistfile {
@@ -17,22 +19,127 @@ QString entryOpen(int k) {
     return QStringLiteral("<entry name=\"%1\">").arg(k);
 }
 
-QStringList splitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+// The next line of bytes from *pos (CR LF, CR or LF ends it); false at the end. A final
+// line break adds no empty line.
+bool nextLine(const QByteArray& bytes, qsizetype* pos, QByteArray* line) {
+    const qsizetype n = bytes.size();
+    if (*pos >= n)
+        return false;
+    const char* d = bytes.constData();
+    qsizetype i = *pos;
+    while (i < n && d[i] != '\r' && d[i] != '\n')
+        ++i;
+    *line = QByteArray::fromRawData(d + *pos, i - *pos);
+    if (i < n) {
+        if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n')
             ++i;
-        start = i + 1;
+        ++i;
     }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
+    *pos = i;
+    return true;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// A playlist's bytes with their line count and encoding, read by readText.
+struct PlaylistText {
+    ReadStatus status = ReadStatus::Missing;
+    QByteArray bytes;
+    qsizetype lineCount = 0;
+    bool utf8 = true; // valid UTF-8 is taken as UTF-8, anything else as Windows-1252
+
+    QString decode(const QByteArray& line) const {
+        return utf8 ? QString::fromUtf8(line) : textcodec::fromWindows1252(line);
+    }
+};
+
+// Reads on until the buffer holds `wanted` complete lines (0: up to the end), the end, or
+// more than kMaxBytes; false on a read error.
+bool readMore(QFile& f, QByteArray* bytes, int wanted) {
+    constexpr qint64 kChunk = 1 << 20;
+    qsizetype scanned = 0;
+    int lines = 0;
+    while (bytes->size() <= kMaxBytes) {
+        if (wanted > 0) {
+            const qsizetype n = bytes->size();
+            const char* d = bytes->constData();
+            for (; scanned < n && lines < wanted; ++scanned) {
+                if (d[scanned] == '\n' ||
+                    (d[scanned] == '\r' && scanned + 1 < n && d[scanned + 1] != '\n'))
+                    ++lines;
+            }
+            if (lines >= wanted)
+                return true;
+            // A CR at the end of the buffer may be the first half of a CR LF.
+            if (n > 0 && d[n - 1] == '\r')
+                scanned = n - 1;
+        }
+        const qsizetype had = bytes->size();
+        bytes->resize(had + kChunk);
+        const qint64 got = f.read(bytes->data() + had, kChunk);
+        bytes->resize(had + qMax<qint64>(got, 0));
+        if (got <= 0)
+            return got == 0;
+    }
+    return true;
+}
+
+PlaylistText readText(const QString& path) {
+    PlaylistText t;
+    if (path.trimmed().isEmpty())
+        return t;
+    const int fd = regularfile::openFd(QFile::encodeName(path).constData());
+    if (fd < 0) {
+        t.status = errno == ENOENT || errno == ENOTDIR || errno == EISDIR ? ReadStatus::Missing
+                                                                          : ReadStatus::ReadError;
+        return t;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || f.size() > kMaxBytes) {
+        t.status = ReadStatus::ReadError;
+        return t;
+    }
+    t.bytes.reserve(f.size() + (qint64(1) << 20));
+    // The header first: a file that is no playlist is refused before the rest is read.
+    if (!readMore(f, &t.bytes, 3)) {
+        t.status = ReadStatus::ReadError;
+        return t;
+    }
+    if (t.bytes.isEmpty()) {
+        t.status = ReadStatus::Empty;
+        return t;
+    }
+    qsizetype pos = 0;
+    QByteArray line;
+    for (int i = 0; i < 3; ++i) {
+        if (!nextLine(t.bytes, &pos, &line) || (i == 2 && line != kLine3.toLatin1())) {
+            t.status = ReadStatus::BadHeader;
+            return t;
+        }
+    }
+    if (!readMore(f, &t.bytes, 0) || t.bytes.size() > kMaxBytes) {
+        t.status = ReadStatus::ReadError;
+        t.bytes.clear();
+        return t;
+    }
+    pos = 0;
+    while (nextLine(t.bytes, &pos, &line)) {
+        if (++t.lineCount > kMaxLines) {
+            t.status = ReadStatus::ReadError;
+            t.bytes.clear();
+            return t;
+        }
+        // Line breaks never sit inside a UTF-8 sequence, so line by line is the whole file.
+        if (t.utf8 && !isAscii(line) && !textcodec::isValidUtf8(line))
+            t.utf8 = false;
+    }
+    t.status = ReadStatus::Ok;
+    return t;
 }
 
 QString fileNamePart(const QString& path) {
@@ -40,6 +147,22 @@ QString fileNamePart(const QString& path) {
 }
 
 } // namespace
+
+QString unwritablePath(const QStringList& paths) {
+    for (const QString& p : paths) {
+        const char* why = nullptr;
+        if (p.contains(QLatin1Char('\n')) || p.contains(QLatin1Char('\r')))
+            why = "a line break";
+        else if (p.contains(QChar(0)))
+            why = "a NUL character";
+        else if (!p.isValidUtf16())
+            why = "a broken character";
+        if (why)
+            return QStringLiteral("the playlist cannot hold the path \"%1\": it contains %2")
+                .arg(p, QLatin1String(why));
+    }
+    return {};
+}
 
 QString entryLine(int k, const QString& path) {
     return entryOpen(k) + path + kEntryClose;
@@ -65,7 +188,11 @@ QByteArray encodeLines(const QStringList& lines) {
         text += l;
         text += QLatin1String("\r\n");
     }
-    return textcodec::encodeLegacy(text);
+    // Windows-1252 bytes that also read as UTF-8 would come back as other characters.
+    QByteArray bytes;
+    if (textcodec::toWindows1252(text, &bytes) && !textcodec::isValidUtf8(bytes))
+        return bytes;
+    return text.toUtf8();
 }
 
 QByteArray playlistBytes(const QStringList& paths) {
@@ -73,23 +200,16 @@ QByteArray playlistBytes(const QStringList& paths) {
 }
 
 bool writeLines(const QString& file, const QStringList& lines, QString* error) {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = encodeLines(lines);
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return safeWriteFile(file, encodeLines(lines), error);
 }
 
 bool Listespeichern(const QString& path, const QStringList& paths, QString* error) {
+    const QString refused = unwritablePath(paths);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
     return writeLines(path, playlistLines(paths), error);
 }
 
@@ -101,53 +221,56 @@ bool fileExists(const QString& path) {
 
 ReadResult readLines(const QString& path) {
     ReadResult r;
-    if (path.trimmed().isEmpty() || !fileExists(path)) {
-        r.status = ReadStatus::Missing;
+    const PlaylistText t = readText(path);
+    r.status = t.status;
+    if (t.status != ReadStatus::Ok)
         return r;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.status = ReadStatus::ReadError;
-        return r;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        r.status = ReadStatus::ReadError;
-        return r;
-    }
-    r.lines = splitLines(textcodec::decodeLegacy(bytes));
-    if (r.lines.isEmpty())
-        r.status = ReadStatus::Empty;
-    else if (r.lines.size() < 3 || r.lines[2] != kLine3)
-        r.status = ReadStatus::BadHeader;
-    else
-        r.status = ReadStatus::Ok;
+    r.lines.reserve(t.lineCount);
+    qsizetype pos = 0;
+    QByteArray line;
+    while (nextLine(t.bytes, &pos, &line))
+        r.lines.append(t.decode(line));
     return r;
 }
 
+ReadStatus forEachEntryLine(const QString& path, const std::function<void(int)>& begin,
+                            const std::function<void(int, const QString&)>& entry) {
+    const PlaylistText t = readText(path);
+    if (t.status != ReadStatus::Ok)
+        return t.status;
+    if (begin)
+        begin(int(t.lineCount - 4));
+    qsizetype pos = 0;
+    QByteArray line;
+    for (qsizetype i = 0; i <= t.lineCount - 2 && nextLine(t.bytes, &pos, &line); ++i) {
+        if (i >= 3)
+            entry(int(i - 3), t.decode(line));
+    }
+    return ReadStatus::Ok;
+}
+
 QString entryContent(const QString& line, int k) {
-    QString s = line;
-    s.remove(kEntryClose, Qt::CaseSensitive);
-    s.remove(entryOpen(k), Qt::CaseSensitive);
-    return s;
+    const QString open = entryOpen(k);
+    if (line.size() < open.size() + kEntryClose.size() || !line.startsWith(open) ||
+        !line.endsWith(kEntryClose))
+        return {};
+    return line.mid(open.size(), line.size() - open.size() - kEntryClose.size());
 }
 
 LoadResult readPlaylist(const QString& path, const std::function<void(int)>& progress) {
     LoadResult out;
-    ReadResult r = readLines(path);
-    out.status = r.status;
-    if (r.status != ReadStatus::Ok)
-        return out;
-    const int count = int(r.lines.size());
-    out.entryLines = count - 4;
-    for (int i = 3; i <= count - 2; ++i) {
-        const QString p = entryContent(r.lines[i], i - 3);
-        if (fileExists(p))
-            out.accepted.append(p);
-        if (progress && (i & 1023) == 0)
-            progress(int(out.accepted.size()));
-    }
-    if (progress)
+    out.status = forEachEntryLine(
+        path, [&](int entryLines) { out.entryLines = entryLines; },
+        [&](int k, const QString& line) {
+            const QString p = entryContent(line, k);
+            if (!p.isEmpty())
+                out.entries.append(p);
+            if (!p.isEmpty() && fileExists(p))
+                out.accepted.append(p);
+            if (progress && (k & 1023) == 0)
+                progress(int(out.accepted.size()));
+        });
+    if (progress && out.status == ReadStatus::Ok)
         progress(int(out.accepted.size()));
     return out;
 }
@@ -176,9 +299,14 @@ ReadStatus PlayListeÄndern(const QString& path, const QString& oldName, const Q
         return r.status;
     const int count = int(r.lines.size());
     for (int i = 3; i <= count - 2; ++i) {
-        if (fileNamePart(entryContent(r.lines[i], i - 3)) != oldName)
+        const QString p = entryContent(r.lines[i], i - 3);
+        if (p.isEmpty() || fileNamePart(p) != oldName)
             continue;
-        r.lines[i].replace(oldName, newName, Qt::CaseSensitive);
+        // The entry is rebuilt around its new path, so a name can never touch the tags.
+        const QString renamed = p.left(p.size() - oldName.size()) + newName;
+        if (!unwritablePath({renamed}).isEmpty())
+            return ReadStatus::ReadError;
+        r.lines[i] = entryLine(i - 3, renamed);
         // Nothing is written unless an entry changed, so a file that is no playlist stays.
         if (!writeLines(path, r.lines))
             return ReadStatus::ReadError;
@@ -187,7 +315,13 @@ ReadStatus PlayListeÄndern(const QString& path, const QString& oldName, const Q
     return r.status;
 }
 
-ReadStatus appendEntries(const QString& path, const QStringList& paths) {
+ReadStatus appendEntries(const QString& path, const QStringList& paths, QString* error) {
+    const QString refused = unwritablePath(paths);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return ReadStatus::ReadError;
+    }
     ReadResult r = readLines(path);
     if (r.status != ReadStatus::Ok)
         return r.status;

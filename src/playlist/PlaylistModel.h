@@ -14,8 +14,9 @@ struct PlaylistRow {
     bool checked = false;
     bool highlighted = false;
 
-    // Trimmed folder followed by trimmed name.
-    QString path() const { return folder.trimmed() + name.trimmed(); }
+    // Folder followed by name, exactly as the file system has them (names may really begin
+    // or end with blanks).
+    QString path() const { return folder + name; }
 };
 
 // Splits a full path at its last "/" into a row (folder keeps the separator).

@@ -55,22 +55,40 @@ bool PlaylistStore::ListeLaden(const QString& path) {
     if (!loadLastPlaylist || (isNoPlaylist(path) && !path.trimmed().isEmpty()))
         return false;
     ui_->suspendStayOnTop();
-    ReadResult r = readLines(path);
-    switch (r.status) {
+    QList<PlaylistRow> rows;
+    const auto accept = [&](int entryLines) {
+        setIniString(SettingsKeys::kSettings, SettingsKeys::kCurrentPlaylist, path);
+        model_->clear();
+        ui_->leaveCdMode();
+        ui_->busyStart(tx(Tx::LoadingPlaylist), entryLines);
+        ui_->setControlsEnabled(false);
+    };
+    const auto entry = [&](int k, const QString& line) {
+        const QString p = entryContent(line, k);
+        if (p.isEmpty() || !fileExists(p))
+            return;
+        rows.append(rowForPath(p, QString::number(rows.size() + 1)));
+        if ((rows.size() & 1023) == 0) {
+            ui_->busyValue(int(rows.size()));
+            ui_->processEvents();
+        }
+    };
+    const ReadStatus status = forEachEntryLine(path, accept, entry);
+    switch (status) {
     case ReadStatus::Missing:
         if (!path.trimmed().isEmpty()) {
             ui_->busyEnd();
-            ui_->message(loadMessage(r.status, path, Language));
+            ui_->message(loadMessage(status, path, Language));
         }
         return false;
     case ReadStatus::ReadError:
         setStatusText(tx(Tx::NoPlaylist));
         ui_->busyEnd();
-        ui_->message(loadMessage(r.status, path, Language));
+        ui_->message(loadMessage(status, path, Language));
         return false;
     case ReadStatus::Empty:
         ui_->busyEnd();
-        ui_->message(loadMessage(r.status, path, Language));
+        ui_->message(loadMessage(status, path, Language));
         return false;
     case ReadStatus::BadHeader:
         ui_->busyEnd();
@@ -78,24 +96,6 @@ bool PlaylistStore::ListeLaden(const QString& path) {
         return false;
     case ReadStatus::Ok:
         break;
-    }
-    setIniString(SettingsKeys::kSettings, SettingsKeys::kCurrentPlaylist, path);
-    model_->clear();
-    ui_->leaveCdMode();
-    const int count = int(r.lines.size());
-    ui_->busyStart(tx(Tx::LoadingPlaylist), count - 4);
-    ui_->setControlsEnabled(false);
-    QList<PlaylistRow> rows;
-    rows.reserve(count - 4);
-    for (int i = 3; i <= count - 2; ++i) {
-        const QString p = entryContent(r.lines[i], i - 3);
-        if (!fileExists(p))
-            continue;
-        rows.append(rowForPath(p, QString::number(rows.size() + 1)));
-        if ((rows.size() & 1023) == 0) {
-            ui_->busyValue(int(rows.size()));
-            ui_->processEvents();
-        }
     }
     const int accepted = int(rows.size());
     model_->append(std::move(rows));
@@ -116,7 +116,7 @@ bool PlaylistStore::Listespeichern(const QString& path) {
     QString error;
     if (playlistfile::Listespeichern(path, paths(), &error))
         return true;
-    ui_->message(path + QLatin1Char('\n') + error);
+    ui_->message(error);
     return false;
 }
 
@@ -171,7 +171,12 @@ int PlaylistStore::insertIntoCurrentPlaylist(bool doSearchForTitle) {
         ui_->message(tx(Tx::NothingSelected));
         return -1;
     }
-    const ReadStatus st = appendEntries(cur, add);
+    QString refused;
+    const ReadStatus st = appendEntries(cur, add, &refused);
+    if (!refused.isEmpty()) {
+        ui_->message(cur + QLatin1Char('\n') + refused);
+        return -1;
+    }
     if (st == ReadStatus::ReadError) {
         setStatusText(tx(Tx::NoPlaylist));
         ui_->busyEnd();

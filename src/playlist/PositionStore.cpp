@@ -7,7 +7,7 @@
 
 bool PositionStore::createVaskeloTables(const QString& file) {
     db_.close();
-    if (!db_.open(file.isEmpty() ? AppPath + QStringLiteral("vaskelo.db") : file)) {
+    if (!db_.open(file.isEmpty() ? iniPath + QStringLiteral("vaskelo.db") : file)) {
         db_.close();
         return false;
     }

@@ -15,8 +15,9 @@ public:
     // Positions below this are never stored.
     static constexpr int64_t kThreshold = 1000;
 
-    // Opens the database (AppPath + "vaskelo.db" when file is empty) and creates the tables;
-    // false leaves the store without a connection, and every later call does nothing.
+    // Opens the database (iniPath + "vaskelo.db", beside the settings file, when file is empty) and
+    // creates the tables; false leaves the store without a connection, and every later call does
+    // nothing.
     bool createVaskeloTables(const QString& file = QString());
     void close() { db_.close(); }
     bool isOpen() const { return db_.isOpen(); }

@@ -1,5 +1,6 @@
 #include "tags/AsfTags.h"
 
+#include "base/RegularFile.h"
 #include "tags/TagIo.h"
 
 #include <QFile>
@@ -356,7 +357,7 @@ int TWMATag::LoadFromFile(const QString& name) {
     if (!info.isFile())
         return kNotFound;
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!regularfile::open(f, name))
         return kNotFound;
     const int r = LoadFromStream(f);
     FileName = name;
@@ -579,10 +580,11 @@ void TWMATag::DeleteAllCoverArts() {
 }
 
 int TWMATag::SaveToFile(const QString& name) {
+    lastError_.clear();
     if (!QFileInfo(name).isFile())
         return kNotFound;
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!regularfile::open(in, name))
         return kNotFound;
     ParsedFile pf;
     const int r = readHeader(in, &pf);
@@ -756,7 +758,6 @@ int TWMATag::SaveToFile(const QString& name) {
         if (objects[filePropsIndex].size() >= 48)
             header.replace(at + 40, 8, size);
     }
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -764,6 +765,6 @@ int TWMATag::SaveToFile(const QString& name) {
                 return false;
             return in.seek(oldHeader) && tagio::copyBytes(in, out, pf.fileSize - oldHeader);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kFailed;
 }

@@ -69,6 +69,8 @@ public:
     int LoadFromFile(const QString& name);
     int LoadFromStream(QIODevice& dev);
     int SaveToFile(const QString& name);
+    // Why the last save could not write the file, in words; empty when it did.
+    const QString& LastError() const { return lastError_; }
 
     QString ReadFrameByNameAsText(const QString& name) const;
     uint64_t ReadAsInteger(const QString& name) const;
@@ -97,4 +99,5 @@ public:
 
 private:
     double durationSeconds_ = 0;
+    QString lastError_;
 };

@@ -1,5 +1,7 @@
 #include "tags/CoverArt.h"
 
+#include "base/RegularFile.h"
+
 #include "base/Texts.h"
 #include "tags/AsfTags.h"
 #include "tags/ContentCheck.h"
@@ -287,11 +289,9 @@ QString decodedImageMime(const QByteArray& bytes) {
 
 bool loadCoverFile(const QString& path, TagPicture* out, QString* error) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = path + QStringLiteral(": ") + f.errorString();
+    // A FIFO or device given as a picture is refused at once instead of blocking.
+    if (!regularfile::open(f, path, error))
         return false;
-    }
     const QByteArray bytes = f.size() <= kMaxCoverFile ? f.readAll() : QByteArray();
     const QString mime = decodedImageMime(bytes);
     if (mime.isEmpty()) {

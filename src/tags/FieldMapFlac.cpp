@@ -80,8 +80,11 @@ bool writeFlac(const QString& path, const TagWriteRequest& req, QString* error) 
     const int saved = tag.SaveToFile(path, true);
     if (saved != TFlacTag::kOk) {
         if (error)
-            *error =
-                QStringLiteral("%1: the tag could not be saved (code %2)").arg(path).arg(saved);
+            *error = !tag.LastError().isEmpty()
+                         ? tag.LastError()
+                         : QStringLiteral("%1: the tag could not be saved (code %2)")
+                               .arg(path)
+                               .arg(saved);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // The tag panel's fields on MP3 files: which ID3v2 frame holds each field, read and
 // written the way the panel's save does, plus the MPEG information for length and bitrate.
+#include "base/RegularFile.h"
 #include "tags/MpegTagFile.h"
 #include "tags/TagFields.h"
 
@@ -69,9 +70,7 @@ namespace tagfields {
 bool readMp3(const QString& path, TagFieldSet* out, QString* error) {
     // One open for the tag and the frame search.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = path + QStringLiteral(": ") + file.errorString();
+    if (!regularfile::open(file, path, error)) {
         return false;
     }
     TID3v2Tag tag;

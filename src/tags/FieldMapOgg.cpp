@@ -1,4 +1,5 @@
 // The tag panel's fields in Ogg Vorbis and Opus comments.
+#include "base/RegularFile.h"
 #include "tags/FieldKeys.h"
 #include "tags/OggComments.h"
 #include "tags/TagFields.h"
@@ -40,7 +41,7 @@ FieldKeys oggKeys() {
 bool readOgg(const QString& path, TagFieldSet* out, QString* error) {
     TOpusTag tag;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!regularfile::open(f, path)) {
         if (error)
             *error = loadError(path, TOpusTag::kCannotOpen);
         return false;
@@ -99,8 +100,11 @@ bool writeOgg(const QString& path, const TagWriteRequest& req, QString* error) {
     const int saved = tag.SaveToFile(path);
     if (saved != TOpusTag::kOk) {
         if (error)
-            *error =
-                QStringLiteral("%1: the tag could not be saved (code %2)").arg(path).arg(saved);
+            *error = !tag.LastError().isEmpty()
+                         ? tag.LastError()
+                         : QStringLiteral("%1: the tag could not be saved (code %2)")
+                               .arg(path)
+                               .arg(saved);
         return false;
     }
     return true;

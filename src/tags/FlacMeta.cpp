@@ -1,5 +1,6 @@
 #include "tags/FlacMeta.h"
 
+#include "base/RegularFile.h"
 #include "tags/BufferedStream.h"
 #include "tags/OggPages.h"
 #include "tags/TagIo.h"
@@ -117,7 +118,7 @@ double TFlacTag::GetPlaytime() const {
 
 int TFlacTag::LoadFromFile(const QString& name, bool buffered) {
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+    if (!regularfile::open(f, name) || f.size() == 0)
         return kCannotOpen;
     const int r = LoadFromStream(f, buffered);
     FileName = name;
@@ -422,15 +423,14 @@ QByteArray TFlacTag::ConstructVorbisBlock() const {
 }
 
 int TFlacTag::SaveToFile(const QString& name, bool buffered) {
+    lastError_.clear();
     {
         QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!regularfile::open(f, name))
             return kCannotOpen;
         if (GetInfo(f, buffered, false) != kOk || !Loaded)
             return kFailed;
     }
-    if (!QFileInfo(name).isWritable())
-        return kCannotOpen;
     const QByteArray vc = ConstructVorbisBlock();
     if (uint32_t(vc.size()) > kMaxBlock)
         return kFailed;
@@ -488,8 +488,7 @@ int TFlacTag::RebuildFile(const QString& name, const QByteArray& vc) {
             region += blockHeader(1, padLast, uint32_t(padding));
             if (rebuild || padding != FPadding)
                 region += QByteArray(padding, '\0');
-            QString err;
-            return tagio::writeInPlace(name, offset, region, &err) ? kOk : kCannotOpen;
+            return tagio::replaceRange(name, offset, region, &lastError_) ? kOk : kCannotOpen;
         }
     }
 
@@ -501,14 +500,13 @@ int TFlacTag::RebuildFile(const QString& name, const QByteArray& vc) {
                 blocks += blockHeader(m.type(), false, uint32_t(m.Data.size())) + m.Data;
     }
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!regularfile::open(in, name))
         return kNotExclusive;
     QByteArray head = FHeader;
     head[4] = char(uchar(head[4]) & 0x7F);
     const qint64 prefix = prefixSize_;
     const qint64 audio = FAudioOffset;
     const uint32_t pad = PaddingSizeToWrite;
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -520,13 +518,13 @@ int TFlacTag::RebuildFile(const QString& name, const QByteArray& vc) {
                 return false;
             return in.seek(audio) && tagio::copyBytes(in, out, in.size() - audio);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kCannotReplace;
 }
 
 int TFlacTag::RebuildOggFile(const QString& name, const QByteArray& vc) {
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly) || !in.seek(prefixSize_))
+    if (!regularfile::open(in, name) || !in.seek(prefixSize_))
         return kCannotOpen;
     oggpages::Page first;
     if (!oggpages::readPage(in, &first))
@@ -583,14 +581,12 @@ int TFlacTag::RebuildOggFile(const QString& name, const QByteArray& vc) {
     if (inPlace) {
         if (headerPages.size() != FAudioOffset - prefixSize_)
             return kFailed;
-        QString err;
-        return tagio::writeInPlace(name, prefixSize_, headerPages, &err) ? kOk : kCannotOpen;
+        return tagio::replaceRange(name, prefixSize_, headerPages, &lastError_) ? kOk : kCannotOpen;
     }
     const qint64 prefix = prefixSize_;
     const qint64 audio = FAudioOffset;
     const uint32_t serial = first.serial;
     const uint32_t nextSeq = uint32_t(pages.size()) + 1;
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -600,6 +596,6 @@ int TFlacTag::RebuildOggFile(const QString& name, const QByteArray& vc) {
                 return false;
             return in.seek(audio) && oggpages::copyPagesRenumbered(in, out, serial, nextSeq);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kCannotReplace;
 }

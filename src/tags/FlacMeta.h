@@ -51,6 +51,8 @@ public:
     int LoadFromFile(const QString& name, bool buffered = true);
     int LoadFromStream(QIODevice& dev, bool buffered = true);
     int SaveToFile(const QString& name, bool buffered = true);
+    // Why the last save could not write the file, in words; empty when it did.
+    const QString& LastError() const { return lastError_; }
 
     QString ReadFrameByNameAsText(const QString& name) const;
     void SetTextFrameText(const QString& name, const QString& text);
@@ -106,6 +108,7 @@ private:
     int RebuildOggFile(const QString& name, const QByteArray& vc);
     bool valid() const;
 
+    QString lastError_;
     qint64 prefixSize_ = 0;    // ID3v2 tag before the stream
     qint64 firstBlockPos_ = 0; // native: offset of the block after STREAMINFO
     qint64 oggFirstPageEnd_ = 0;

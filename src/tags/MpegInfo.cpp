@@ -1,5 +1,7 @@
 #include "tags/MpegInfo.h"
 
+#include "base/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -126,7 +128,7 @@ TMP3Error TMpegInfo::LoadFromFile(const QString& name) {
     if (!QFileInfo(name).isFile())
         return MP3ERR_NoFile;
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!regularfile::open(f, name))
         return MP3ERR_FOpenR;
     return LoadFromStream(f);
 }

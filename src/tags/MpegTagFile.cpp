@@ -1,5 +1,6 @@
 #include "tags/MpegTagFile.h"
 
+#include "base/RegularFile.h"
 #include "tags/TagIo.h"
 
 #include <QFile>
@@ -108,8 +109,7 @@ TMP3Error TID3v2Tag::ReadFromFile(const QString& name) {
         return MP3ERR_NoFile;
     }
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) {
-        lastError_ = name + QStringLiteral(": ") + f.errorString();
+    if (!regularfile::open(f, name, &lastError_)) {
         return MP3ERR_FOpenR;
     }
     return ReadFromStream(f);
@@ -275,8 +275,9 @@ TMP3Error TID3v2Tag::WriteToFile(const QString& name) {
         return MP3ERR_NoFile;
     }
     QFile in(name);
-    if (!info.isWritable() || !in.open(QIODevice::ReadOnly)) {
-        lastError_ = name + QStringLiteral(": cannot be opened for writing");
+    // Whether the file may be replaced is the safe write path's to say, in words.
+    if (!regularfile::open(in, name)) {
+        lastError_ = name + QStringLiteral(": cannot be opened for reading");
         return MP3ERR_FOpenRW;
     }
     if (Frames.empty())
@@ -291,7 +292,7 @@ TMP3Error TID3v2Tag::WriteToFile(const QString& name) {
         putSyncsafe(tag, 6, uint32_t(oldSize - 10));
         tag.append(QByteArray(oldSize - dataSize, '\0'));
         in.close();
-        if (!tagio::writeInPlace(name, 0, tag, &lastError_))
+        if (!tagio::replaceRange(name, 0, tag, &lastError_))
             return MP3ERR_SWrite;
         fTagSize = uint32_t(oldSize);
         fDataSize = uint32_t(dataSize);
@@ -337,7 +338,7 @@ TMP3Error TID3v2Tag::RemoveFromFile(const QString& name) {
     if (!QFileInfo(name).isFile())
         return MP3ERR_NoFile;
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!regularfile::open(in, name))
         return MP3ERR_FOpenR;
     const qint64 oldSize = qMin(existingTagSize(in), in.size());
     if (oldSize == 0)

@@ -1,5 +1,6 @@
 #include "tags/OggComments.h"
 
+#include "base/RegularFile.h"
 #include "tags/TagIo.h"
 
 #include <QFile>
@@ -134,7 +135,7 @@ void TOpusTag::Clear() {
 
 int TOpusTag::LoadFromFile(const QString& name) {
     QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!regularfile::open(f, name))
         return kCannotOpen;
     const int r = LoadFromStream(f);
     if (r == kOk)
@@ -371,10 +372,11 @@ double TOpusTag::GetPlayTime(QIODevice& dev) const {
 }
 
 int TOpusTag::SaveToFile(const QString& name) {
+    lastError_.clear();
     TOpusTag file;
     {
         QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!regularfile::open(f, name))
             return kCannotOpen;
         const int r = file.LoadFromStream(f);
         if (file.Format == ofUnknown)
@@ -424,19 +426,15 @@ int TOpusTag::SaveToFile(const QString& name) {
         bytes += pg.toBytes();
     Info.HeaderOggPageCount = int(pages.size());
 
-    if (!QFileInfo(name).isWritable())
-        return kCannotOpen;
     if (file.Format != ofTheora && bytes.size() == oldArea &&
         pages.size() == old.OldHeaderPageCount) {
-        QString err;
-        return tagio::writeInPlace(name, old.SPagePos, bytes, &err) ? kOk : kCannotWrite;
+        return tagio::replaceRange(name, old.SPagePos, bytes, &lastError_) ? kOk : kCannotWrite;
     }
     QFile in(name);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!regularfile::open(in, name))
         return kCannotOpen;
     const uint32_t serial = templ.serial;
     const uint32_t nextSeq = firstSeq + uint32_t(pages.size());
-    QString err;
     const bool ok = tagio::replaceFile(
         name,
         [&](QIODevice& out) {
@@ -447,6 +445,6 @@ int TOpusTag::SaveToFile(const QString& name) {
             return in.seek(old.TagEndPos) &&
                    oggpages::copyPagesRenumbered(in, out, serial, nextSeq);
         },
-        &err);
+        &lastError_);
     return ok ? kOk : kCannotReplace;
 }

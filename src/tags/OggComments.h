@@ -66,6 +66,8 @@ public:
     int LoadFromFile(const QString& name);
     int LoadFromStream(QIODevice& dev);
     int SaveToFile(const QString& name);
+    // Why the last save could not write the file, in words; empty when it did.
+    const QString& LastError() const { return lastError_; }
 
     QString ReadFrameByNameAsText(const QString& name) const;
     void SetTextFrameText(const QString& name, const QString& text);
@@ -97,6 +99,7 @@ public:
 
 private:
     int parseComments(const QByteArray& packet, int from);
+    QString lastError_;
 };
 
 // "123 Byte", "1.50 KB": sizes as the comment reader shows binary values.

@@ -1,9 +1,10 @@
 #include "tags/TagIo.h"
 
+#include "base/SafeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <unistd.h>
+#include <cerrno>
 
 namespace tagio {
 
@@ -51,55 +52,34 @@ bool copyBytes(QIODevice& from, QIODevice& to, qint64 n) {
 
 bool replaceFile(const QString& path, const std::function<bool(QIODevice& out)>& writer,
                  QString* error) {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    if (!QFileInfo(path).isFile()) {
         if (error)
-            *error = QStringLiteral("%1: file not found").arg(path);
+            *error = fileWriteError(path, ENOENT);
         return false;
     }
-    if (!info.isWritable()) {
-        if (error)
-            *error = QStringLiteral("%1: file is read-only").arg(path);
-        return false;
-    }
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, out.errorString());
-        return false;
-    }
-    if (!writer(out)) {
-        out.cancelWriting();
-        if (error && error->isEmpty())
-            *error = QStringLiteral("%1: could not write the new file").arg(path);
-        return false;
-    }
-    const auto perms = QFile::permissions(path);
-    if (!out.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, out.errorString());
-        return false;
-    }
-    QFile::setPermissions(path, perms);
-    return true;
+    return safeReplaceFile(path, writer, error);
 }
 
-bool writeInPlace(const QString& path, qint64 offset, const QByteArray& bytes, QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) {
+bool replaceRange(const QString& path, qint64 offset, const QByteArray& bytes, QString* error) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+            *error = unreadableSourceError(path);
         return false;
     }
-    if (offset < 0 || offset + bytes.size() > f.size() || !f.seek(offset) ||
-        f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+    const qint64 size = in.size();
+    const qint64 rest = offset + bytes.size();
+    if (offset < 0 || rest > size)
         return false;
-    }
-    ::fsync(f.handle());
-    return true;
+    // Overwriting the range where it lies could be torn by a kill, leaving old and new bytes
+    // mixed in a file every reader still accepts; a whole new copy is renamed over it instead.
+    return replaceFile(
+        path,
+        [&](QIODevice& out) {
+            return in.seek(0) && copyBytes(in, out, offset) && out.write(bytes) == bytes.size() &&
+                   in.seek(rest) && copyBytes(in, out, size - rest);
+        },
+        error);
 }
 
 } // namespace tagio

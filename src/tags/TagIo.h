@@ -46,9 +46,9 @@ void putLe64(QByteArray& b, uint64_t v);
 // the device really holds) when fewer are there. Guards against hostile size fields.
 bool readExact(QIODevice& dev, qint64 n, QByteArray* out);
 
-// Replaces the file with new content without ever leaving a damaged file: the writer fills
-// a new file beside the old one, which is flushed and renamed over the original only when
-// everything was written. The original's permissions are kept.
+// Replaces an existing file with new content through the one safe write path: the writer
+// fills a new file beside the old one, which is synced and renamed over the original only
+// when everything was written. The original's permissions and owner are kept.
 // The writer returns false to abandon the change; the original then stays untouched.
 bool replaceFile(const QString& path, const std::function<bool(QIODevice& out)>& writer,
                  QString* error);
@@ -56,8 +56,8 @@ bool replaceFile(const QString& path, const std::function<bool(QIODevice& out)>&
 // Copies n bytes from one device to another in blocks.
 bool copyBytes(QIODevice& from, QIODevice& to, qint64 n);
 
-// Overwrites bytes at an offset of an existing file in place (the tag region only) and
-// flushes them to disk.
-bool writeInPlace(const QString& path, qint64 offset, const QByteArray& bytes, QString* error);
+// Replaces bytes at an offset of an existing file (the tag region only), keeping its size.
+// The file is still replaced whole, so a kill never leaves it half old, half new.
+bool replaceRange(const QString& path, qint64 offset, const QByteArray& bytes, QString* error);
 
 } // namespace tagio

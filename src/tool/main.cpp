@@ -1,6 +1,10 @@
 // vaskelo-tool: the same logic as the program, from the command line.
+#include "base/Directories.h"
+#include "base/IniFile.h"
+#include "base/Texts.h"
 #include "base/Version.h"
 #include "tool/Commands.h"
+#include "tool/ToolArgs.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -19,10 +23,21 @@ void toolPrint(const QString& text) {
 
 namespace {
 
-int usage() {
-    toolError(QStringLiteral(
-        "usage: vaskelo-tool --version | tags | decode | playlist | convert | order ..."));
-    return 2;
+int overview() {
+    QString text = QStringLiteral("Usage: vaskelo-tool COMMAND [arguments] [options]\n"
+                                  "The program's logic without a window.\n\nCommands:\n");
+    for (const ToolCommand* c :
+         {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand, &kPlaylistReadCommand,
+          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand})
+        text += commandLine(*c);
+    text += QStringLiteral(
+        "\nOptions:\n"
+        "  --version   prints the program's version\n"
+        "  -h, --help  shows this help; vaskelo-tool COMMAND --help shows a command's options\n"
+        "\nSettings are read from VASKELO_DATA_DIR when it is set, else from the program's "
+        "folder;\nthe tool never writes them.\n");
+    toolPrint(text);
+    return 0;
 }
 
 } // namespace
@@ -31,10 +46,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
-        return usage();
+        return usageError(QString(), QStringLiteral("needs a command"));
     const QString cmd = args.takeFirst();
+    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") ||
+        cmd == QLatin1String("help"))
+        return overview();
     if (cmd == QLatin1String("--version") || cmd == QLatin1String("version")) {
-        toolPrint(GetCurrentVersion(false, true, true, true, true) + QLatin1Char('\n'));
+        toolPrint(programVersion() + QLatin1Char('\n'));
         return 0;
     }
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
@@ -43,7 +61,14 @@ int main(int argc, char** argv) {
         {QStringLiteral("order"), runOrder},
     };
     const auto it = commands.find(cmd);
-    if (it == commands.end())
-        return usage();
+    if (it == commands.end()) {
+        const QString what = cmd.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option")
+                                                              : QStringLiteral("unknown command");
+        return usageError(QString(), QStringLiteral("%1 \"%2\"").arg(what, cmd));
+    }
+    // The tool reads the program's settings and folders but never changes them.
+    setSettingsReadOnly(true);
+    readDirectories(QCoreApplication::applicationDirPath());
+    Language = 2;
     return it->second(args);
 }

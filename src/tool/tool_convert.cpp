@@ -1,34 +1,44 @@
 // vaskelo-tool convert FORMAT FILE... [--to FOLDER]
-// The menu command's conversion without a window: same settings, command lines and names.
-// Prints one JSON line per file: {"source", "target", "ok"} (plus "error" when it failed).
-#include "base/Directories.h"
+// The menu command's conversion without a window: same settings, command lines, names and tag
+// transfer. Prints one JSON line per file: {"source", "target", "ok", "tags"} plus "error"
+// when the conversion failed and "tags_reason" when no tags were carried over. The exit
+// status is 0 only when every file was converted and no tag transfer failed.
 #include "base/Paths.h"
-#include "base/Texts.h"
 #include "conversion/ConvertCommand.h"
 #include "conversion/FileConverter.h"
 #include "tool/Commands.h"
+#include "tool/ToolArgs.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+const ToolCommand kConvertCommand{
+    QStringLiteral("convert"),
+    QStringLiteral("wav|flac|ogg|mp3|wma FILE..."),
+    QStringLiteral("Converts each file with ffmpeg as the menu command does, carries its tags "
+                   "over, and prints one JSON line per file."),
+    {{QStringLiteral("to"), QStringLiteral("FOLDER"),
+      QStringLiteral("where the converted files go (default: the conversion folder of the "
+                     "settings); created when missing")}},
+    2,
+    -1};
+
 namespace {
 
-int usage() {
-    toolError(QStringLiteral("usage: vaskelo-tool convert wav|flac|ogg|mp3|wma FILE... "
-                             "[--to FOLDER]"));
-    return 2;
-}
-
 void printOutcome(const ConvertOutcome& o) {
+    const bool converted = o.status == ConvertOutcome::Converted;
     QJsonObject line{{QStringLiteral("source"), o.source},
                      {QStringLiteral("target"), o.target},
-                     {QStringLiteral("ok"), o.status == ConvertOutcome::Converted}};
+                     {QStringLiteral("ok"), converted},
+                     {QStringLiteral("tags"), o.tags.result == TagCarryOver::Written}};
     if (o.status == ConvertOutcome::Skipped)
         line.insert(QStringLiteral("error"), QStringLiteral("not a playable file type"));
     else if (!o.message.isEmpty())
         line.insert(QStringLiteral("error"), o.message);
+    if (o.tags.result != TagCarryOver::Written)
+        line.insert(QStringLiteral("tags_reason"),
+                    converted ? o.tags.message : QStringLiteral("nothing was converted"));
     toolPrint(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)) +
               QLatin1Char('\n'));
 }
@@ -36,30 +46,24 @@ void printOutcome(const ConvertOutcome& o) {
 } // namespace
 
 int runConvert(const QStringList& args) {
-    if (args.isEmpty())
-        return usage();
-    const QString target = normaliseTarget(args.first());
+    ToolArgs a;
+    if (const auto exit = parseToolArgs(kConvertCommand, args, &a))
+        return *exit;
+    const QString target = normaliseTarget(a.positional.first());
     if (target.isEmpty())
-        return usage();
-    QString toFolder;
-    QStringList files;
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--to")) {
-            if (++i >= args.size())
-                return usage();
-            toFolder = args[i];
-        } else {
-            files << args[i];
+        return usageError(kConvertCommand.name,
+                          QStringLiteral("unknown format \"%1\"; one of wav, flac, ogg, mp3, wma")
+                              .arg(a.positional.first()));
+    const QStringList files = a.positional.mid(1);
+    for (const QString& f : files) {
+        // A folder would become a row without a file name and be skipped without a word.
+        if (QFileInfo(f).isDir()) {
+            toolError(QStringLiteral("convert: %1 is a folder; name the files to convert").arg(f));
+            return 2;
         }
     }
-    if (files.isEmpty())
-        return usage();
-
-    // The program's own start-up gives the settings file and the conversion folder.
-    setupDirectories(QCoreApplication::applicationDirPath());
-    Language = 2;
-    if (!toFolder.isEmpty())
-        ConvertDirectory = QFileInfo(toFolder).absoluteFilePath();
+    if (a.isSet(QStringLiteral("to")))
+        ConvertDirectory = QFileInfo(a.value(QStringLiteral("to"))).absoluteFilePath();
 
     ConvertRowList rows;
     for (const QString& f : files)
@@ -70,7 +74,9 @@ int runConvert(const QStringList& args) {
     // Naming the format on the command line is the confirmation the menu would ask for.
     converter.ui.confirm = [](const QString&) { return true; };
     converter.ui.titleDone = [&allOk](const ConvertOutcome& o) {
-        allOk = allOk && o.status == ConvertOutcome::Converted;
+        // A title whose tags could not be carried over is converted but not done.
+        allOk =
+            allOk && o.status == ConvertOutcome::Converted && o.tags.result != TagCarryOver::Failed;
         printOutcome(o);
     };
     bool startError = false;

@@ -2,54 +2,94 @@
 // playback does and prints the stream's shape; --raw writes the decoded range as
 // interleaved 32-bit float little-endian samples.
 #include "audio/bass.h"
+#include "base/SafeFile.h"
 #include "playback/StreamOpen.h"
 #include "tool/Commands.h"
+#include "tool/ToolArgs.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
 #include <vector>
 
+const ToolCommand kDecodeCommand{
+    QStringLiteral("decode"),
+    QStringLiteral("FILE"),
+    QStringLiteral("Opens the file as playback does and prints the stream's rate, channels, "
+                   "length and sample format as JSON."),
+    {{QStringLiteral("from"), QStringLiteral("SECONDS"),
+      QStringLiteral("where --raw starts (default 0)")},
+     {QStringLiteral("seconds"), QStringLiteral("N"),
+      QStringLiteral("how much --raw writes (default: to the end)")},
+     {QStringLiteral("raw"), QStringLiteral("OUT"),
+      QStringLiteral("writes the range as interleaved 32-bit float little-endian samples")}},
+    1,
+    1};
+
 namespace {
 
-int decodeUsage() {
-    toolError(QStringLiteral(
-        "usage: vaskelo-tool decode FILE [--from SECONDS] [--seconds N] [--raw OUT]"));
-    return 2;
+bool parseSeconds(const QString& text, double* value) {
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok && *value >= 0 && std::isfinite(*value);
 }
 
-bool parseSeconds(const QString& text, double& value) {
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok && value >= 0;
+// What keeps a file from being opened, in words; empty when it looks openable and the
+// decoder must decide.
+QString fileProblem(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (info.isDir())
+        return QStringLiteral("is a folder, not a file");
+    if (!info.isReadable())
+        return QStringLiteral("cannot be read (permission denied)");
+    if (info.isFile() && info.size() == 0)
+        return QStringLiteral("is empty");
+    return {};
+}
+
+// The decoder's error code in words.
+QString openProblem(int code) {
+    switch (code) {
+    case BASS_ERROR_FILEOPEN:
+        return QStringLiteral("cannot be opened");
+    case BASS_ERROR_FILEFORM:
+    case BASS_ERROR_NOTAUDIO:
+        return QStringLiteral("is not an audio file the decoder knows");
+    case BASS_ERROR_CODEC:
+        return QStringLiteral("uses a codec the decoder does not have");
+    case BASS_ERROR_FORMAT:
+        return QStringLiteral("has a sample format the decoder does not support");
+    case BASS_ERROR_MEM:
+        return QStringLiteral("needs more memory than there is");
+    default:
+        return QStringLiteral("cannot be decoded (error %1)").arg(code);
+    }
 }
 
 } // namespace
 
 int runDecode(const QStringList& args) {
-    QString file, rawOut;
+    ToolArgs a;
+    if (const auto exit = parseToolArgs(kDecodeCommand, args, &a))
+        return *exit;
+    const QString file = a.positional.first();
+    const QString rawOut = a.value(QStringLiteral("raw"));
     double from = 0, seconds = -1;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--from") && hasValue) {
-            if (!parseSeconds(args[++i], from))
-                return decodeUsage();
-        } else if (a == QLatin1String("--seconds") && hasValue) {
-            if (!parseSeconds(args[++i], seconds))
-                return decodeUsage();
-        } else if (a == QLatin1String("--raw") && hasValue) {
-            rawOut = args[++i];
-        } else if (file.isEmpty() && !a.startsWith(QLatin1String("--"))) {
-            file = a;
-        } else {
-            return decodeUsage();
-        }
+    for (const auto& [name, target] : {std::pair{QStringLiteral("from"), &from},
+                                       std::pair{QStringLiteral("seconds"), &seconds}}) {
+        if (a.isSet(name) && !parseSeconds(a.value(name), target))
+            return usageError(kDecodeCommand.name,
+                              QStringLiteral("--%1 needs a number of seconds, not \"%2\"")
+                                  .arg(name, a.value(name)));
     }
-    if (file.isEmpty())
-        return decodeUsage();
+    if (const QString problem = fileProblem(file); !problem.isEmpty()) {
+        toolError(QStringLiteral("decode: %1: %2").arg(file, problem));
+        return 1;
+    }
 
     // "No sound" keeps the tool independent of a sound server; the float probe decides the
     // sample format exactly as at program start.
@@ -57,8 +97,7 @@ int runDecode(const QStringList& args) {
     probeFloat();
     const HSTREAM h = openDecodeStream(file);
     if (!h) {
-        toolError(
-            QStringLiteral("decode: cannot open %1 (error %2)").arg(file).arg(BASS_ErrorGetCode()));
+        toolError(QStringLiteral("decode: %1: %2").arg(file, openProblem(BASS_ErrorGetCode())));
         BASS_Free();
         return 1;
     }
@@ -80,11 +119,12 @@ int runDecode(const QStringList& args) {
             toolError(QStringLiteral("decode: cannot seek to %1 s").arg(from));
             status = 1;
         } else {
-            QSaveFile out(rawOut);
+            // The null device or a pipe stays what it is; a regular file is replaced whole.
+            SafeFile out(rawOut);
             const qint64 frameBytes = qint64(info.chans) * 4;
             qint64 left = seconds < 0 ? -1 : qint64(std::llround(seconds * info.freq)) * frameBytes;
             std::vector<float> buf(size_t(4096) * info.chans);
-            bool good = out.open(QIODevice::WriteOnly);
+            bool good = out.open();
             while (good && left != 0) {
                 DWORD want = DWORD(buf.size() * sizeof(float));
                 if (left > 0 && qint64(want) > left)
@@ -98,7 +138,7 @@ int runDecode(const QStringList& args) {
                     left -= qint64(got);
             }
             if (!good || !out.commit()) {
-                toolError(QStringLiteral("decode: cannot write %1").arg(rawOut));
+                toolError(QStringLiteral("decode: ") + out.errorText());
                 status = 1;
             }
         }

@@ -1,16 +1,24 @@
-// vaskelo-tool order next|previous ROWS ROW [--option list|random|line|none] [--once]
-// [--elapsed SECONDS]: the row the player's "next" or "previous" goes to, by the same rules.
-// Rows count from 1, as the list's numbers do; "stop" when playback ends instead.
+// vaskelo-tool order next|previous ROWS ROW: the row the player's "next" or "previous" goes
+// to, by the same rules. Rows count from 1, as the list's numbers do; "stop" when playback
+// ends instead.
 #include "playback/PlayRules.h"
 #include "tool/Commands.h"
+#include "tool/ToolArgs.h"
+
+const ToolCommand kOrderCommand{
+    QStringLiteral("order"),
+    QStringLiteral("next|previous ROWS ROW"),
+    QStringLiteral("Prints the row (from 1) that next or previous goes to from ROW of a list of "
+                   "ROWS rows, or \"stop\"."),
+    {{QStringLiteral("option"), QStringLiteral("list|random|line|none"),
+      QStringLiteral("the playback option (default list)")},
+     {QStringLiteral("once"), QString(), QStringLiteral("without repeat")},
+     {QStringLiteral("elapsed"), QStringLiteral("SECONDS"),
+      QStringLiteral("how long the title has played (default 0)")}},
+    3,
+    3};
 
 namespace {
-
-int orderUsage() {
-    toolError(QStringLiteral("usage: vaskelo-tool order next|previous ROWS ROW "
-                             "[--option list|random|line|none] [--once] [--elapsed SECONDS]"));
-    return 2;
-}
 
 bool parseCount(const QString& text, int min, int* value) {
     bool ok = false;
@@ -21,37 +29,42 @@ bool parseCount(const QString& text, int min, int* value) {
 } // namespace
 
 int runOrder(const QStringList& args) {
-    if (args.size() < 3)
-        return orderUsage();
-    const QString direction = args[0];
+    ToolArgs a;
+    if (const auto exit = parseToolArgs(kOrderCommand, args, &a))
+        return *exit;
+    const QString direction = a.positional[0];
     if (direction != QLatin1String("next") && direction != QLatin1String("previous"))
-        return orderUsage();
+        return usageError(kOrderCommand.name,
+                          QStringLiteral("\"%1\" is neither next nor previous").arg(direction));
     int rows = 0, row = 0, elapsed = 0;
-    if (!parseCount(args[1], 0, &rows) || !parseCount(args[2], 1, &row))
-        return orderUsage();
+    if (!parseCount(a.positional[1], 0, &rows))
+        return usageError(kOrderCommand.name,
+                          QStringLiteral("ROWS \"%1\" is no count").arg(a.positional[1]));
+    if (!parseCount(a.positional[2], 1, &row))
+        return usageError(kOrderCommand.name,
+                          QStringLiteral("ROW \"%1\" is no row number").arg(a.positional[2]));
+    if (a.isSet(QStringLiteral("elapsed")) &&
+        !parseCount(a.value(QStringLiteral("elapsed")), 0, &elapsed))
+        return usageError(kOrderCommand.name,
+                          QStringLiteral("--elapsed \"%1\" is no number of seconds")
+                              .arg(a.value(QStringLiteral("elapsed"))));
     PlaybackOptions options;
-    for (int i = 3; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--once")) {
-            options.playloop = false;
-        } else if (a == QLatin1String("--elapsed") && hasValue) {
-            if (!parseCount(args[++i], 0, &elapsed))
-                return orderUsage();
-        } else if (a == QLatin1String("--option") && hasValue) {
-            const QString o = args[++i];
-            if (o != QLatin1String("list") && o != QLatin1String("random") &&
-                o != QLatin1String("line") && o != QLatin1String("none"))
-                return orderUsage();
-            options.nachListe = o == QLatin1String("list");
-            options.zufall = o == QLatin1String("random");
-            options.onlyThisLine = o == QLatin1String("line");
-        } else {
-            return orderUsage();
-        }
+    options.playloop = !a.isSet(QStringLiteral("once"));
+    if (a.isSet(QStringLiteral("option"))) {
+        const QString o = a.value(QStringLiteral("option"));
+        if (o != QLatin1String("list") && o != QLatin1String("random") &&
+            o != QLatin1String("line") && o != QLatin1String("none"))
+            return usageError(kOrderCommand.name,
+                              QStringLiteral("unknown option value \"%1\"; one of list, random, "
+                                             "line, none")
+                                  .arg(o));
+        options.nachListe = o == QLatin1String("list");
+        options.zufall = o == QLatin1String("random");
+        options.onlyThisLine = o == QLatin1String("line");
     }
     if (row > rows) {
-        toolError(QStringLiteral("row %1 is beyond the %2 rows of the list").arg(row).arg(rows));
+        toolError(
+            QStringLiteral("order: row %1 is beyond the %2 rows of the list").arg(row).arg(rows));
         return 1;
     }
     int target = -1;

@@ -2,6 +2,7 @@
 #include "base/Directories.h"
 #include "base/IniFile.h"
 #include "base/SettingsKeys.h"
+#include "base/Version.h"
 #include "playlist/PlaylistModel.h"
 #include "support/TestSupport.h"
 
@@ -67,6 +68,8 @@ TEST(MainWindow, GermanCaptionsAndSwitchToEnglish) {
     EXPECT_EQ(f.findChild<QLabel*>("Label9")->text(), QString::fromUtf8("Länge"));
     EXPECT_TRUE(actionText(f, "wavmp3konvertieren1").endsWith(QString(9, QLatin1Char(' '))));
     EXPECT_EQ(f.statusPanel(4)->text(), QStringLiteral("keine Playliste vorhanden"));
+    // The same version text as the about box and vaskelo-tool --version.
+    EXPECT_TRUE(f.windowTitle().endsWith(" " + programVersion())) << f.windowTitle().toStdString();
 
     f.changeLanguage(2);
     EXPECT_EQ(actionText(f, "Wiedergabe1"), QStringLiteral("&File"));

@@ -2,6 +2,7 @@
 // line, and exit status 1 with one line on standard error for a file that cannot be opened.
 #include "AudioFixtures.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -50,6 +51,27 @@ TEST(ToolDecode, UnopenableFileGivesStatus1AndOneLine) {
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
     EXPECT_EQ(testsupport::run(testsupport::toolPath(), {QStringLiteral("decode")}).exitCode, 2);
+}
+
+TEST(ToolDecode, SaysInWordsWhatIsWrongWithTheFile) {
+    QTemporaryDir dir;
+    const QString d = dir.path() + QStringLiteral("/");
+    fixtures::writeFile(d + QStringLiteral("text.mp3"), "not audio at all\n");
+    fixtures::writeFile(d + QStringLiteral("empty.ogg"), QByteArray());
+    QDir().mkpath(d + QStringLiteral("folder.mp3"));
+    const QPair<QString, QString> cases[] = {
+        {QStringLiteral("missing.ogg"), QStringLiteral("no such file")},
+        {QStringLiteral("folder.mp3"), QStringLiteral("is a folder, not a file")},
+        {QStringLiteral("text.mp3"), QStringLiteral("is not an audio file the decoder knows")},
+        {QStringLiteral("empty.ogg"), QStringLiteral("is empty")},
+    };
+    for (const auto& [name, says] : cases) {
+        const auto r =
+            testsupport::run(testsupport::toolPath(), {QStringLiteral("decode"), d + name});
+        EXPECT_EQ(r.exitCode, 1) << name.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  QStringLiteral("decode: ") + d + name + QStringLiteral(": ") + says + '\n');
+    }
 }
 
 } // namespace

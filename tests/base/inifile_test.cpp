@@ -152,5 +152,6 @@ TEST(Directories, BackupAndRestore) {
     loadEinstellungen();
     EXPECT_EQ(iniInt(SettingsKeys::kSettings, "volume", 0), 17);
     EXPECT_EQ(fileBytes(iniPath + "vaskelo.db"), QByteArray("db-1"));
-    EXPECT_TRUE(iniSavePath.endsWith("Vaskelo/"));
+    // A data folder of its own keeps its backup copies too.
+    EXPECT_EQ(iniSavePath, iniPath + "backup/");
 }

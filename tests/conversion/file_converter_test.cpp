@@ -77,7 +77,10 @@ struct Recorder {
             finishedText = t;
         };
         c.ui.titleDone = [this](const ConvertOutcome& o) { done << o; };
-        c.tagTransfer = [this](const QString& in, const QString& out) { tagged.append({in, out}); };
+        c.tagTransfer = [this](const QString& in, const QString& out) {
+            tagged.append({in, out});
+            return TagCarryOver{TagCarryOver::Written, QString()};
+        };
     }
 };
 
@@ -401,10 +404,11 @@ TEST_F(FileConverterTest, TheSourceItselfIsNeverTheTarget) {
     EXPECT_EQ(f.readAll(), before);
 }
 
+// A name that begins with blanks is used as the file system has it.
 TEST_F(FileConverterTest, WalksThePlaylistModel) {
-    ASSERT_TRUE(testsupport::makeTone(src_ + "a.wav", 0.5));
+    ASSERT_TRUE(testsupport::makeTone(src_ + "  a.wav", 0.5));
     PlaylistModel model;
-    model.append(rowForPath(src_ + "a.wav", "1"));
+    model.append(rowForPath(src_ + "  a.wav", "1"));
     model.append(rowForPath(src_ + "b.wav", "2"));
     model.setChecked(0, true);
     PlaylistRows rows(model);
@@ -413,10 +417,10 @@ TEST_F(FileConverterTest, WalksThePlaylistModel) {
     rec.attach(conv);
     ASSERT_TRUE(conv.f_convert(".wav", rows));
     ASSERT_EQ(rec.done.size(), 1);
-    EXPECT_EQ(rec.done[0].source, src_ + "a.wav");
+    EXPECT_EQ(rec.done[0].source, src_ + "  a.wav");
     EXPECT_EQ(rec.done[0].status, ConvertOutcome::Converted);
     EXPECT_FALSE(model.row(0).checked);
-    EXPECT_EQ(probe(out("a.wav")).codec, "pcm_s16le");
+    EXPECT_EQ(probe(out("  a.wav")).codec, "pcm_s16le");
 }
 
 TEST_F(FileConverterTest, RunsThatDoNotStart) {
@@ -448,3 +452,34 @@ TEST_F(FileConverterTest, RunsThatDoNotStart) {
 }
 
 } // namespace
+
+// Without a hook of its own the batch runs the real tag transfer, as the window and the
+// command-line tool do; a transfer that fails is reported, not dropped.
+TEST_F(FileConverterTest, TagTransferResultReachesTheUser) {
+    ASSERT_TRUE(testsupport::makeTone(src_ + "plain.wav", 0.5));
+    // Ogg Vorbis under a FLAC name: ffmpeg reads it by its content, the FLAC tag reader cannot.
+    ASSERT_TRUE(testsupport::makeTone(src_ + "vorbis.flac", 0.5, 440, 44100, 2,
+                                      {"-c:a", "libvorbis", "-f", "ogg"}));
+    ASSERT_TRUE(makeTaggedSource(src_ + "tagged.mp3", home_.path()));
+    ConvertRowList rows;
+    for (const char* n : {"plain.wav", "vorbis.flac", "tagged.mp3"})
+        rows.addPath(src_ + n);
+    FileConverter conv;
+    Recorder rec;
+    rec.attach(conv);
+    conv.tagTransfer = carryTagsOver;
+    Language = 2;
+    ASSERT_TRUE(conv.f_convert(".ogg", rows));
+    ASSERT_EQ(rec.done.size(), 3);
+    for (const ConvertOutcome& o : rec.done)
+        EXPECT_EQ(o.status, ConvertOutcome::Converted) << o.message.toStdString();
+    EXPECT_EQ(rec.done[0].tags.result, TagCarryOver::NotCarried);
+    EXPECT_EQ(rec.done[0].tags.message, "No tags are carried over from WAV to OGG");
+    EXPECT_EQ(rec.done[1].tags.result, TagCarryOver::Failed);
+    EXPECT_TRUE(rec.done[1].tags.message.startsWith("The tags could not be carried over into " +
+                                                    out("vorbis.ogg")))
+        << rec.done[1].tags.message.toStdString();
+    EXPECT_EQ(rec.done[2].tags.result, TagCarryOver::Written);
+    // Only the failure is shown; a pair of types without tags is no fault.
+    EXPECT_EQ(rec.informed, QStringList{rec.done[1].tags.message});
+}

@@ -33,7 +33,7 @@ TEST(TaggedConversion, EverySourceCarriesFieldsAndCoverIntoEveryTarget) {
     const QByteArray cover = tpfix::jpegOf(32, 24);
     FileConverter converter;
     converter.ui.confirm = [](const QString&) { return true; };
-    converter.tagTransfer = [](const QString& in, const QString& out) { TagsUebertragen(in, out); };
+    // The converter carries the tags over by itself, as in the window and the tool.
     for (const char* from : {"mp3", "flac", "ogg", "opus", "wma"}) {
         // A name that needs care on every command line.
         const QString base = QString::fromUtf8("Grüße & \"quotes\" ") + QLatin1String(from);

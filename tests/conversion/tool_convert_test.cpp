@@ -64,6 +64,56 @@ TEST(ToolConvertTest, ConvertsEachFileAndReportsIt) {
     EXPECT_EQ(codecOf(lines[1]["target"].toString()), "flac");
 }
 
+// The tool carries tags over exactly as the window's batch does and says in each line
+// whether it did.
+TEST(ToolConvertTest, ReportsTheTagTransfer) {
+    testsupport::ScratchHome home;
+    const QString in = home.path() + "in/";
+    const QString to = home.path() + "out";
+    ASSERT_TRUE(QDir().mkpath(in));
+    ASSERT_TRUE(testsupport::makeTone(in + "plain.wav", 0.5));
+    ASSERT_TRUE(testsupport::makeTone(in + "tagged.flac", 0.5, 440, 44100, 2,
+                                      {"-metadata", "title=Titel", "-metadata", "artist=Wer"}));
+    // Ogg Vorbis under a FLAC name: ffmpeg converts it, the FLAC tag reader cannot read it.
+    ASSERT_TRUE(testsupport::makeTone(in + "vorbis.flac", 0.5, 440, 44100, 2,
+                                      {"-c:a", "libvorbis", "-f", "ogg"}));
+
+    auto r = run(testsupport::toolPath(),
+                 {"convert", "wma", in + "tagged.flac", in + "plain.wav", "--to", to});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines[0]["tags"].toBool());
+    EXPECT_FALSE(lines[0].contains("tags_reason"));
+    const auto read = run(testsupport::toolPath(), {"tags", "read", to + "/tagged.wma"});
+    const QJsonObject fields = QJsonDocument::fromJson(read.out).object()["fields"].toObject();
+    EXPECT_EQ(fields["title"].toString(), "Titel");
+    EXPECT_TRUE(lines[1]["ok"].toBool());
+    EXPECT_FALSE(lines[1]["tags"].toBool());
+    EXPECT_EQ(lines[1]["tags_reason"].toString(), "No tags are carried over from WAV to WMA");
+
+    // A converted file whose tags could not be carried over: converted, but not done.
+    r = run(testsupport::toolPath(), {"convert", "mp3", in + "vorbis.flac", "--to", to});
+    EXPECT_EQ(r.exitCode, 1);
+    lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1) << r.out.toStdString();
+    EXPECT_TRUE(lines[0]["ok"].toBool());
+    EXPECT_FALSE(lines[0]["tags"].toBool());
+    EXPECT_TRUE(lines[0]["tags_reason"].toString().startsWith(
+        "The tags could not be carried over into " + to + "/vorbis.mp3: "))
+        << lines[0]["tags_reason"].toString().toStdString();
+    EXPECT_TRUE(QFile::exists(to + "/vorbis.mp3"));
+}
+
+TEST(ToolConvertTest, AFolderIsNamedInOneLine) {
+    testsupport::ScratchHome home;
+    const auto r = run(testsupport::toolPath(), {"convert", "mp3", home.path() + "home"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains((home.path() + "home is a folder").toUtf8())) << r.err.toStdString();
+}
+
 TEST(ToolConvertTest, Usage) {
     EXPECT_EQ(run(testsupport::toolPath(), {"convert"}).exitCode, 2);
     EXPECT_EQ(run(testsupport::toolPath(), {"convert", "aiff", "x.wav"}).exitCode, 2);

@@ -92,4 +92,33 @@ TEST_F(ConversionWindowTest, ProgressBoxQuestionsAndMessages) {
     EXPECT_TRUE(QFile::exists(ConvertDirectory + "/gut.ogg"));
 }
 
+// A tag transfer that fails after a good conversion says so in a message box before the
+// question about the converted file.
+TEST_F(ConversionWindowTest, FailedTagTransferIsShown) {
+    // Ogg Vorbis under a FLAC name: ffmpeg converts it, the FLAC tag reader cannot read it.
+    ASSERT_TRUE(testsupport::makeTone(home_.path() + "vorbis.flac", 0.5, 440, 44100, 2,
+                                      {"-c:a", "libvorbis", "-f", "ogg"}));
+    FileConverter conv;
+    attachConversionWindows(conv, nullptr, [](const QString&) {});
+    QStringList boxTexts;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxTexts << box->text();
+            box->done(box->standardButtons() & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok);
+        }
+    });
+    answer.start();
+    ConvertRowList rows;
+    rows.addPath(home_.path() + "vorbis.flac");
+    ASSERT_TRUE(conv.f_convert(".mp3", rows));
+    answer.stop();
+    ASSERT_EQ(boxTexts.size(), 2) << boxTexts.join("|").toStdString();
+    EXPECT_TRUE(boxTexts[0].startsWith("The tags could not be carried over into " +
+                                       ConvertDirectory + "/vorbis.mp3: "))
+        << boxTexts[0].toStdString();
+    EXPECT_TRUE(boxTexts[1].startsWith("The filename is: \n\nvorbis.mp3\n"));
+}
+
 } // namespace

@@ -70,8 +70,8 @@ TEST_F(StreamOpen, RowPaths) {
     } cases[] = {
         {-1, music, "a.mp3", QString()},
         {0, QString(), "", QString()},
-        {0, QLatin1Char(' ') + music + QLatin1Char(' '), " a.mp3 ",
-         music + QStringLiteral("a.mp3")},
+        // Names are used as the file system has them, blanks at either end included.
+        {0, music, " a.mp3 ", music + QStringLiteral(" a.mp3 ")},
         {3, QStringLiteral("/dev/sr0/"), "Track05 - Song", QStringLiteral("/dev/sr0/Track05.cda")},
         {3, QStringLiteral("/dev/sr1/"), "Track12 - A - B", QStringLiteral("/dev/sr1/Track12.cda")},
         {3, QStringLiteral("/dev/sr0/"), "Track05.cda (Song)",

@@ -6,6 +6,7 @@
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
+#include "support/Fifo.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -63,14 +64,26 @@ TEST(PlaylistFormat, CharactersOutsideWindows1252MakeTheFileUtf8) {
     EXPECT_FALSE(bytes.startsWith("\xef\xbb\xbf")); // no byte-order mark
 }
 
-TEST(PlaylistFormat, EntryContentStripsOnlyTheExpectedTags) {
-    EXPECT_EQ(entryContent(QStringLiteral("<entry name=\"3\">/a/b.mp3</entry>"), 3),
-              QStringLiteral("/a/b.mp3"));
-    // A wrong number or other letter case keeps its prefix.
-    EXPECT_EQ(entryContent(QStringLiteral("<entry name=\"4\">/a/b.mp3</entry>"), 3),
-              QStringLiteral("<entry name=\"4\">/a/b.mp3"));
-    EXPECT_EQ(entryContent(QStringLiteral("<Entry name=\"3\">/a/b.mp3</ENTRY>"), 3),
-              QStringLiteral("<Entry name=\"3\">/a/b.mp3</ENTRY>"));
+TEST(PlaylistFormat, EntryContentIsWhatLiesBetweenItsOwnTags) {
+    const struct {
+        const char* line;
+        const char* content;
+    } cases[] = {
+        {"<entry name=\"3\">/a/b.mp3</entry>", "/a/b.mp3"},
+        // Tags inside the path belong to the path.
+        {"<entry name=\"3\">/a/x</entry>y.mp3</entry>", "/a/x</entry>y.mp3"},
+        {"<entry name=\"3\">/a/<entry name=\"3\">b.mp3</entry>", "/a/<entry name=\"3\">b.mp3"},
+        {"<entry name=\"3\"></entry>", ""},
+        // A wrong number, other letter case or a missing tag: no entry at all.
+        {"<entry name=\"4\">/a/b.mp3</entry>", ""},
+        {"<Entry name=\"3\">/a/b.mp3</ENTRY>", ""},
+        {"<entry name=\"3\">/a/b.mp3", ""},
+        {"/a/b.mp3</entry>", ""},
+        {"<entry name=\"3\"></entry", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(entryContent(QString::fromUtf8(c.line), 3), QString::fromUtf8(c.content))
+            << c.line;
 }
 
 TEST_F(PlaylistFileTest, RoundTripKeepsSpecialAndForeignCharacters) {
@@ -247,4 +260,123 @@ TEST_F(PlaylistFileTest, InsertIntoCurrentPlaylistContinuesNumbering) {
     EXPECT_EQ(store.insertIntoCurrentPlaylist(true), 2);
     EXPECT_EQ(readAll(file), playlistBytes({a, b, c}));
     EXPECT_EQ(store.paths(), (QStringList{a, b, c}));
+}
+
+TEST_F(PlaylistFileTest, CraftedPathsReadBackExactlyOrAreRefused) {
+    // Each written alone and together with a plain neighbour, which must stay as it is.
+    const QString plain = dir + QStringLiteral("plain.mp3");
+    touch(plain);
+    const QStringList kept = {
+        dir + QStringLiteral("a</entry>.mp3"),
+        dir + QStringLiteral("b.mp3</entry>"),
+        dir + QStringLiteral("a</m/b.mp3"),
+        dir + QStringLiteral("a</entry name=\"1\">c.mp3"),
+        dir + QStringLiteral("<entry name=\"0\">d.mp3"),
+        dir + QStringLiteral(" leading blank.mp3"),
+        dir + QStringLiteral("trailing blank.mp3 "),
+        dir + QStringLiteral(" /x.mp3"),
+        // Windows-1252 bytes of these would read back as UTF-8 "\u00e4".
+        dir + QStringLiteral("\u00c3\u00a4.mp3"),
+    };
+    for (const QString& p : kept) {
+        SCOPED_TRACE(p.toStdString());
+        touch(p);
+        const QString file = dir + QStringLiteral("list.vsk");
+        ASSERT_TRUE(Listespeichern(file, {p, plain}));
+        EXPECT_EQ(readPlaylist(file).accepted, (QStringList{p, plain}));
+        ASSERT_TRUE(store.loadCommand(file));
+        EXPECT_EQ(store.paths(), (QStringList{p, plain}));
+    }
+
+    const QStringList refused = {
+        dir + QStringLiteral("x.mp3\r\n<entry name=\"1\">") + plain + QStringLiteral("</entry>"),
+        dir + QStringLiteral("line\nbreak.mp3"),
+        dir + QStringLiteral("carriage\rreturn.mp3"),
+        dir + QStringLiteral("nul") + QChar(0) + QStringLiteral(".mp3"),
+        dir + QChar(0xD800) + QStringLiteral(".mp3"),
+    };
+    for (const QString& p : refused) {
+        SCOPED_TRACE(p.toStdString());
+        const QString file = dir + QStringLiteral("refused.vsk");
+        QString error;
+        EXPECT_FALSE(Listespeichern(file, {plain, p}, &error));
+        EXPECT_TRUE(error.contains(p)) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    // The store names the playlist file in its message; so does the insert command.
+    ui.messages.clear();
+    model.clear();
+    model.append(rowForPath(dir + QStringLiteral("new\nline.mp3"), QStringLiteral("1")));
+    const QString file = dir + QStringLiteral("store.vsk");
+    EXPECT_FALSE(store.Listespeichern(file));
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith(file + QLatin1Char('\n')));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(PlaylistFileTest, RenameRebuildsTheEntryAroundTheNewName) {
+    const QString file = dir + QStringLiteral("p.vsk");
+    // The old name also occurs in the tags and the folder; only the name changes.
+    const QStringList paths = {QStringLiteral("/m/a"), QStringLiteral("/0/0"),
+                               QStringLiteral("/e/entry")};
+    ASSERT_TRUE(Listespeichern(file, paths));
+    EXPECT_EQ(PlayListeÄndern(file, QStringLiteral("0"), QStringLiteral("1")), ReadStatus::Ok);
+    EXPECT_EQ(PlayListeÄndern(file, QStringLiteral("entry"), QStringLiteral("x")), ReadStatus::Ok);
+    EXPECT_EQ(readAll(file),
+              playlistBytes({paths[0], QStringLiteral("/0/1"), QStringLiteral("/e/x")}));
+    // A name the file cannot hold is not written.
+    const QByteArray before = readAll(file);
+    EXPECT_EQ(PlayListeÄndern(file, QStringLiteral("a"), QStringLiteral("a\nb")),
+              ReadStatus::ReadError);
+    EXPECT_EQ(readAll(file), before);
+}
+
+TEST_F(PlaylistFileTest, HugeFilesAreRefusedWithoutReadingThemWhole) {
+    const QByteArray header = playlistBytes({}).left(playlistBytes({}).lastIndexOf("</"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        ReadStatus status;
+    };
+    const Case cases[] = {
+        // Fails on its header before the rest is read.
+        {"newlines.vsk", QByteArray(kMaxBytes, '\n'), ReadStatus::BadHeader},
+        // A good header, then millions of empty lines: more than any list we write.
+        {"lines.vsk", header + QByteArray(kMaxBytes - header.size(), '\n'), ReadStatus::ReadError},
+        // One byte over the size limit.
+        {"big.vsk", header + QByteArray(kMaxBytes + 1 - header.size(), 'x'), ReadStatus::ReadError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = dir + QLatin1String(c.name);
+        ASSERT_TRUE(testsupport::writeFile(p, c.bytes));
+        EXPECT_EQ(readLines(p).status, c.status);
+        EXPECT_EQ(readPlaylist(p).status, c.status);
+        EXPECT_FALSE(store.loadCommand(p));
+        QFile::remove(p);
+    }
+    // Just under both limits the list still loads.
+    const QString ok = dir + QStringLiteral("ok.vsk");
+    ASSERT_TRUE(testsupport::writeFile(ok, header + QByteArray(kMaxLines - 4, '\n') + "</x>\r\n"));
+    const LoadResult r = readPlaylist(ok);
+    EXPECT_EQ(r.status, ReadStatus::Ok);
+    EXPECT_EQ(r.entryLines, kMaxLines - 4);
+}
+
+TEST_F(PlaylistFileTest, FifosAndDevicesAreReadErrorsAtOnce) {
+    const QString fifo = dir + QStringLiteral("fifo.vsk");
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    Language = 2;
+    for (const QString& p : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom")}) {
+        SCOPED_TRACE(p.toStdString());
+        ui.messages.clear();
+        bool loaded = true;
+        EXPECT_TRUE(testsupport::returnsWithin(5000, fifo, [&] { loaded = store.loadCommand(p); }));
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(ui.messages,
+                  QStringList{"I have found the Playlist\n" + p + "\n, but can't load it"});
+        EXPECT_EQ(readLines(p).status, ReadStatus::ReadError);
+    }
+    // A folder is no playlist file either; it is reported as missing, as before.
+    EXPECT_EQ(readLines(dir).status, ReadStatus::Missing);
 }

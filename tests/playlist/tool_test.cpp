@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testsupport::run;
@@ -18,10 +21,23 @@ void touch(const QString& path) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
+QStringList jsonStrings(const QByteArray& out) {
+    QStringList strings;
+    for (const QJsonValue& v : QJsonDocument::fromJson(out).array())
+        strings << v.toString();
+    return strings;
+}
+
+// The entries "playlist read" printed, with the missing ones marked "(missing)".
 QStringList jsonPaths(const QByteArray& out) {
     QStringList paths;
-    for (const QJsonValue& v : QJsonDocument::fromJson(out).array())
-        paths << v.toString();
+    const QJsonObject root = QJsonDocument::fromJson(out).object();
+    for (const QJsonValue& v : root.value(QStringLiteral("entries")).toArray()) {
+        const QJsonObject e = v.toObject();
+        paths << e.value(QStringLiteral("path")).toString() +
+                     (e.value(QStringLiteral("exists")).toBool() ? QString()
+                                                                 : QStringLiteral(" (missing)"));
+    }
     return paths;
 }
 
@@ -29,7 +45,7 @@ const char* kPython = "/usr/bin/python3";
 
 } // namespace
 
-TEST(PlaylistTool, WriteThenReadKeepsExistingFilesInOrder) {
+TEST(PlaylistTool, WriteThenReadListsEveryEntryInOrder) {
     if (!QFile::exists(testsupport::toolPath()))
         GTEST_SKIP() << "vaskelo-tool not built";
     QTemporaryDir tmp;
@@ -47,11 +63,50 @@ TEST(PlaylistTool, WriteThenReadKeepsExistingFilesInOrder) {
 
     auto r = run(testsupport::toolPath(), {"playlist", "read", file});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(jsonPaths(r.out), (QStringList{paths[0], paths[2]}));
+    EXPECT_EQ(jsonPaths(r.out),
+              (QStringList{paths[0], paths[1] + QStringLiteral(" (missing)"), paths[2]}));
+}
 
-    auto bad = run(testsupport::toolPath(), {"playlist", "read", d + QStringLiteral("none.vsk")});
-    EXPECT_NE(bad.exitCode, 0);
-    EXPECT_TRUE(bad.err.contains("can't find the Playlist"));
+TEST(PlaylistTool, RelativePathsAreStoredAbsolute) {
+    QTemporaryDir tmp;
+    const QString d = tmp.path() + QLatin1Char('/');
+    touch(d + QStringLiteral("music/a.mp3"));
+    QDir().mkpath(d + QStringLiteral("elsewhere"));
+    QProcess p;
+    p.setWorkingDirectory(d + QStringLiteral("music"));
+    p.start(testsupport::toolPath(),
+            {"playlist", "write", "../list.vsk", "a.mp3", "./sub/../b.mp3", d + "music/a.mp3"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    // Read from another folder, every entry still names its file.
+    p.setWorkingDirectory(d + QStringLiteral("elsewhere"));
+    p.start(testsupport::toolPath(), {"playlist", "read", "../list.vsk"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(jsonPaths(p.readAllStandardOutput()),
+              (QStringList{d + "music/a.mp3", d + "music/b.mp3 (missing)", d + "music/a.mp3"}));
+}
+
+TEST(PlaylistTool, ReadErrorsAreOneLineNamingTheFile) {
+    QTemporaryDir tmp;
+    const QString d = tmp.path() + QLatin1Char('/');
+    ASSERT_TRUE(testsupport::writeFile(d + "empty.vsk", QByteArray()));
+    ASSERT_TRUE(testsupport::writeFile(d + "text.vsk", "just some\ntext\nin a file\n"));
+    const struct {
+        const char* name;
+        const char* problem;
+    } cases[] = {{"none.vsk", "can't find the Playlist"},
+                 {"empty.vsk", "seems to be empty"},
+                 {"text.vsk", "not a playlist"}};
+    for (const auto& c : cases) {
+        const QString file = d + QString::fromLatin1(c.name);
+        auto r = run(testsupport::toolPath(), {"playlist", "read", file});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_TRUE(r.out.isEmpty()) << c.name;
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(file.toUtf8())) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.problem)) << r.err.constData();
+    }
 }
 
 TEST(PlaylistTool, PythonReadsOursAndWeReadPythons) {
@@ -75,7 +130,7 @@ TEST(PlaylistTool, PythonReadsOursAndWeReadPythons) {
         " for x in l[3:-1]]))\n";
     auto p = run(QString::fromLatin1(kPython), {"-c", QString::fromLatin1(parse), ours});
     ASSERT_EQ(p.exitCode, 0) << p.err.constData();
-    EXPECT_EQ(jsonPaths(p.out), (QStringList{a, b}));
+    EXPECT_EQ(jsonStrings(p.out), (QStringList{a, b}));
 
     // A playlist written by Python, in UTF-8 with a character Windows-1252 lacks.
     const QString c = d + QStringLiteral("\u041c\u0443\u0437.opus");

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +89,16 @@ bool installDefaultStyle(const QString& appDir) {
                        folder + QStringLiteral("Cyan Dusk.qss"));
 }
 
+QStringList fileTree(const QString& root) {
+    QStringList all;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all << QDir(root).relativeFilePath(it.next());
+    all.sort();
+    return all;
+}
+
 QByteArray fileSha256(const QString& path) {
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex();
 }
@@ -138,12 +149,29 @@ bool runUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
-ScratchHome::ScratchHome() : oldHome_(qgetenv("HOME")) {
+namespace {
+
+const char* const kScratchVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                         "XDG_CACHE_HOME", "VASKELO_DATA_DIR"};
+
+} // namespace
+
+void useScratchFolders(const QString& folder) {
+    const QString home = folder + QStringLiteral("home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+    qputenv("VASKELO_DATA_DIR", folder.toUtf8());
+}
+
+ScratchHome::ScratchHome() {
+    for (const char* name : kScratchVariables)
+        saved_.append(
+            {QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
     const QString p = path();
-    QDir().mkpath(p + QStringLiteral("home"));
-    qputenv("HOME", (p + QStringLiteral("home")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (p + QStringLiteral("home/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (p + QStringLiteral("home/.local/share")).toUtf8());
+    useScratchFolders(p);
     // A program folder has its genre list; without it the window would stop to say so.
     QDir().mkpath(p + QStringLiteral("Datas"));
     QFile::copy(buildDir() + QStringLiteral("/Datas/Genres.txt"),
@@ -151,6 +179,15 @@ ScratchHome::ScratchHome() : oldHome_(qgetenv("HOME")) {
     AppPath = p;
     iniPath = p;
     inifile = QStringLiteral("vaskelo.ini");
+}
+
+ScratchHome::~ScratchHome() {
+    for (const auto& [name, value] : saved_) {
+        if (value.isNull())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
 }
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,6 +41,9 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 // Puts the default style sheet into a program folder, where the main window loads it from.
 bool installDefaultStyle(const QString& appDir);
+// Every file and folder below root (hidden ones too), relative to it and sorted: compare two
+// calls to see what a run created.
+QStringList fileTree(const QString& root);
 // SHA-256 of a file's bytes, in hex.
 QByteArray fileSha256(const QString& path);
 // SHA-256 (hex) of the audio as the ffmpeg command line decodes it to 16-bit PCM; fails the
@@ -53,17 +58,25 @@ QByteArray fakePng(int size);
 // Runs the event loop until done() holds or ms milliseconds have passed; done()'s last answer.
 bool runUntil(const std::function<bool()>& done, int ms);
 
-// A fresh folder used as the program folder and HOME of one test, so settings written by
-// the code under test never touch the real ones.
+// Points HOME (with its XDG folders) at folder + "home" and VASKELO_DATA_DIR at folder, both
+// created, for this process and every program it starts. folder ends with "/".
+void useScratchFolders(const QString& folder);
+
+// A fresh folder used as the program folder, data folder and HOME of one test, so settings
+// written by the code under test never touch the real ones. The folders the test program
+// started with come back when it ends.
 class ScratchHome {
 public:
     ScratchHome();
+    ~ScratchHome();
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
     QString path() const { return dir_.path() + QLatin1Char('/'); }
     bool ok() const { return dir_.isValid(); }
 
 private:
     QTemporaryDir dir_;
-    QByteArray oldHome_;
+    QList<QPair<QByteArray, QByteArray>> saved_; // variable, value before (null: not set)
 };
 
 } // namespace testsupport
