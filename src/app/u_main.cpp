@@ -3,6 +3,7 @@
 #include "app/u_main.h"
 
 #include "app/FormSize.h"
+#include "app/u_FileDrop.h"
 #include "app/u_main_adapters.h"
 #include "base/Directories.h"
 #include "base/FileOps.h"
@@ -91,7 +92,7 @@ void TForm1::FormCreate(const QString& appDir) {
     pnlInfoWidth = tagPanel_->designedWidth();
     tagPanel_->resize(pnlInfoWidth, tagPanel_->height());
     splitter_->setSizes({pnlInfoWidth, 894 - pnlInfoWidth});
-    setMinimumWidth(pnlInfoWidth + 400 + splitter_->handleWidth() + 20);
+    fitMinimumWidth();
     resize(894, 534 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
     setWindowTitle(QStringLiteral("Vaskelo 64     ") + programVersion());
@@ -141,6 +142,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wireTransport();
     wireConversion();
     wireTagPanel();
+    acceptFileDropsEverywhere(this, ListView);
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);
     connect(cb_Vordergrund, &QCheckBox::toggled, this, &TForm1::applyAlwaysOnTop);

@@ -97,6 +97,7 @@ private:
     void saveFormSize();
     void doDestroy();
     void applyAlwaysOnTop(bool on);
+    void fitMinimumWidth();
     void readPlaybackOptions();
     void selectStartRow();
     void finishStart();

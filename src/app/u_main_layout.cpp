@@ -112,10 +112,12 @@ void TForm1::buildControlPanel(QWidget* p) {
     spdBtn_Play = speedButton(p, "spdBtn_Play", QStyle::SP_MediaPlay, QString());
     spdbtn_pause = speedButton(p, "spdbtn_pause", QStyle::SP_MediaPause, QString());
     spdbtn_stop = speedButton(p, "spdbtn_stop", QStyle::SP_MediaStop, QString());
+    row2->addWidget(speedButton(p, "spdbtn_previous", QStyle::SP_MediaSkipBackward, QString()));
     row2->addWidget(spdBtn_Play);
     row2->addWidget(spdbtn_pause);
     row2->addWidget(spdbtn_stop);
-    row2->addSpacing(12);
+    row2->addWidget(speedButton(p, "spdbtn_next", QStyle::SP_MediaSkipForward, QString()));
+    row2->addSpacing(8);
     // Recording buttons: each an enabled and a disabled twin placed on the same spot.
     for (const char* name : {"btn_Aufnahme", "btn_AufnahmeDisabled"}) {
         auto* b = speedButton(p, name, QStyle::SP_DialogNoButton, QStringLiteral("Aufnahme"));
@@ -129,17 +131,19 @@ void TForm1::buildControlPanel(QWidget* p) {
         b->setVisible(!QByteArray(name).endsWith("Disabled"));
         row2->addWidget(b);
     }
-    row2->addSpacing(12);
+    row2->addSpacing(8);
     row2->addWidget(speedButton(p, "btn_Position_merken", QStyle::SP_DialogSaveButton,
                                 QStringLiteral("Position merken (store position)")));
     row2->addWidget(speedButton(p, "btn_fromPosition", QStyle::SP_MediaSeekForward,
                                 QStringLiteral("play from stored Position")));
-    row2->addStretch(1);
+    row2->addStretch(0); // takes what the slider leaves
     row2->addWidget(label(p, "lbl_Lautstärke", QStringLiteral("Lautst\u00E4rke")));
     slVolumeOut = named(new QSlider(Qt::Horizontal, p), "slVolumeOut");
     slVolumeOut->setRange(0, 100);
-    slVolumeOut->setFixedWidth(120);
-    row2->addWidget(slVolumeOut);
+    // The slider gives up width before any button or caption has to.
+    slVolumeOut->setMinimumWidth(60);
+    slVolumeOut->setMaximumWidth(120);
+    row2->addWidget(slVolumeOut, 1);
     L_Kanal = named(new QProgressBar(p), "L_Kanal");
     R_kanal = named(new QProgressBar(p), "R_kanal");
     for (QProgressBar* g : {L_Kanal, R_kanal}) {

@@ -6,14 +6,20 @@
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "playlist/u_PlaylistView.h"
+#include "tags/u_TagPanel.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +60,7 @@ constexpr TextSlot kMainTexts[] = {
     {"Listeleeren2", Tx::ClearList},
     {"Wiedergabe1", Tx::FileMenu},
     {"Audiodateiladen1", Tx::LoadAudioFile},
+    {"Ordnerhinzufuegen1", Tx::AddFolder},
     {"Playlisteladen2", Tx::LoadPlaylistInMenu},
     {"Playlistespeichern2", Tx::SavePlaylistInMenu},
     {"Beenden1", Tx::ExitInMenu},
@@ -100,6 +107,12 @@ constexpr TextSlot kMainTexts[] = {
     {"nachUpdatessuchen1", Tx::CheckForUpdates},
 };
 
+// Buttons that show only an icon name themselves in their tool tip.
+constexpr TextSlot kMainToolTips[] = {
+    {"spdbtn_previous", Tx::PreviousTitle},
+    {"spdbtn_next", Tx::NextTitle},
+};
+
 QString trailingBlanks(Tx id) {
     switch (id) {
     case Tx::ConvertSelected:
@@ -135,6 +148,7 @@ void TForm1::buildMenus() {
     QMenu* datei = addSubMenu(nullptr, "Wiedergabe1", QStringLiteral("Datei"));
     datei->addSeparator()->setObjectName(QStringLiteral("CdDrivesEnd"));
     addEntry(datei, "Audiodateiladen1", QStringLiteral("Audiodatei laden"));
+    addEntry(datei, "Ordnerhinzufuegen1", QStringLiteral("Ordner hinzuf\u00FCgen"));
     addEntry(datei, "Aufnahmeverzeichnisffnen1", QStringLiteral("Aufnahmeverzeichnis Öffnen"));
     addEntry(datei, "Konvertierungsverzeichnisffnen1",
              QStringLiteral("zum Konvertierungs-Verzeichnis wechseln"));
@@ -310,6 +324,28 @@ void TForm1::SetLanguages(int /*index*/) {
                 m->setTitle(t);
         }
     }
+    for (const TextSlot& slot : kMainToolTips)
+        if (auto* w = findChild<QWidget*>(QString::fromUtf8(slot.name)))
+            w->setToolTip(text(slot.text));
     German_->setChecked(lang == 1);
     English_->setChecked(lang == 2);
+    fitMinimumWidth();
+}
+
+void TForm1::fitMinimumWidth() {
+    // Captions differ in width between the languages; at the smallest width every control of
+    // the lower panel must still be whole, so the smallest width follows what they need.
+    const int designed = pnlInfoWidth + 400 + splitter_->handleWidth() + 20;
+    // The tag fields keep their captions and room for a dozen characters; the splitter would
+    // otherwise squeeze them to nothing.
+    int tagFields = tagPanel_->minimumSizeHint().width();
+    if (auto* scroll = tagPanel_->findChild<QScrollArea*>(); scroll && scroll->widget()) {
+        const QWidget* fields = scroll->widget();
+        const QMargins m = tagPanel_->layout()->contentsMargins();
+        tagFields = std::max(tagFields, fields->minimumSizeHint().width() + m.left() + m.right() +
+                                            12 * fields->fontMetrics().averageCharWidth());
+    }
+    const int panels = std::min(pnlInfoWidth, tagFields) + splitter_->handleWidth() +
+                       pnl_main->minimumSizeHint().width();
+    setMinimumWidth(std::max({designed, panels, statusBar()->minimumSizeHint().width()}));
 }

@@ -131,6 +131,16 @@ void TForm1::wireTransport() {
         player_->stop();
         ListView->setFocus();
     });
+    connect(findChild<QToolButton*>(QStringLiteral("spdbtn_previous")), &QToolButton::clicked, this,
+            [this] {
+                player_->previous();
+                ListView->setFocus();
+            });
+    connect(findChild<QToolButton*>(QStringLiteral("spdbtn_next")), &QToolButton::clicked, this,
+            [this] {
+                player_->next();
+                ListView->setFocus();
+            });
     connect(entry(this, "Play1"), &QAction::triggered, player_.get(), &PlayControl::play);
     connect(entry(this, "Pause1"), &QAction::triggered, player_.get(), &PlayControl::pause);
 
@@ -234,13 +244,7 @@ void TForm1::wireTransport() {
         };
         root->onQuit = [this] { ac_beenden(); };
         mpris->onNext = [this] { player_->next(); };
-        mpris->onPrevious = [this] {
-            const int row = model_->selected();
-            if (row > 0) {
-                selectAndCentre(row - 1);
-                player_->f_PlayTitel();
-            }
-        };
+        mpris->onPrevious = [this] { player_->previous(); };
     }
 
     positions_ = std::make_unique<PositionStore>();

@@ -79,6 +79,13 @@ void TForm1::wirePlaylistCommands() {
             connect(a, &QAction::triggered, this, slot);
     };
     on("Audiodateiladen1", [this] { ac_AudiodateiLadenExecute(); });
+    on("Ordnerhinzufuegen1", [this] {
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, tx(Tx::AddFolder),
+            iniString(SettingsKeys::kDirectories, SettingsKeys::kLoadDir, MusicDirectory));
+        if (!folder.isEmpty())
+            ListView->addDroppedFiles({folder});
+    });
     on("Playlisteladen1", [this] { ac_PlaylisteLadenExecute(); });
     on("Playlisteladen2", [this] { ac_PlaylisteLadenExecute(); });
     on("Playlistespeichern1", [this] { ac_PlaylisteSpeichernExecute(); });

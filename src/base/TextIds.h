@@ -208,6 +208,9 @@
     X(CannotLoad, 641)                                                                             \
     X(GenreFileMissing, 642)                                                                       \
     X(AboutText, 650)                                                                              \
+    X(AddFolder, 651)                                                                              \
+    X(PreviousTitle, 652)                                                                          \
+    X(NextTitle, 653)                                                                              \
     X(ContentNotItsFormat, 700)                                                                    \
     X(CoverNotAPicture, 701)                                                                       \
     X(CannotWrite, 900)                                                                            \

@@ -190,6 +190,28 @@ void PlayControl::next() {
     advance();
 }
 
+void PlayControl::previous() {
+    if (converting)
+        return;
+    const bool active = isPlaying() || isPaused();
+    const int current = active && playingRow_ >= 0 ? playingRow_ : list_->selected();
+    // Whole seconds played, not rounded: "after 3 s" means three full seconds.
+    const HSTREAM ch = currentChannel();
+    const int elapsed =
+        active ? int(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE))) : 0;
+    const int row = previousTrack(list_->count(), current, elapsed);
+    if (row < 0)
+        return;
+    if (active && row == current) {
+        seekTo(0);
+        if (isPaused())
+            play();
+        return;
+    }
+    list_->select(row);
+    f_PlayTitel();
+}
+
 void PlayControl::advance() {
     const int n = list_->count();
     const int current = playingRow_ >= 0 ? playingRow_ : list_->selected();

@@ -39,6 +39,8 @@ public:
     void playPause();
     // The next title by the advance rules, as at the end of a title.
     void next();
+    // The row before, or the playing title from its start once it has played a few seconds.
+    void previous();
     // Seeks to a position in seconds (the position bar's unit).
     void seekTo(int seconds);
     void setVolume(int position, int maximum);

@@ -25,6 +25,14 @@ AdvanceDecision nextTrack(int count, int current, const PlaybackOptions& o,
     return {true, current}; // the row repeats
 }
 
+int previousTrack(int count, int current, int elapsedSeconds) {
+    if (count <= 0 || current < 0 || current >= count)
+        return -1;
+    if (elapsedSeconds >= kRestartAfterSeconds || current == 0)
+        return current;
+    return current - 1;
+}
+
 int f_fn_zufall(int cnt) {
     if (cnt <= 0)
         return 0;

@@ -22,6 +22,13 @@ struct AdvanceDecision {
 AdvanceDecision nextTrack(int count, int current, const PlaybackOptions& options,
                           const std::function<int(int)>& random);
 
+// "Previous": within the first seconds of a title, the row before it (the first row stays
+// itself); later, the same title from its start. `elapsedSeconds` is 0 when nothing plays.
+// Returns -1 when there is no row to go to.
+int previousTrack(int count, int current, int elapsedSeconds);
+// How long a title must have played before "previous" restarts it instead of going back.
+constexpr int kRestartAfterSeconds = 3;
+
 // A uniform random row in 0 .. cnt - 1.
 int f_fn_zufall(int cnt);
 

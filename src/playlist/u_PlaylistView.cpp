@@ -44,6 +44,17 @@ TPlaylistView::TPlaylistView(PlaylistModel* model, PlaylistEditor* editor, QWidg
         selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& cur) { model_->setSelected(cur.isValid() ? cur.row() : -1); });
     connect(model_, &PlaylistModel::selectedChanged, this, &TPlaylistView::followModelSelection);
+    connect(model_, &PlaylistModel::countChanged, this, &TPlaylistView::fitNumberColumn);
+}
+
+void TPlaylistView::fitNumberColumn() {
+    const int last = model_->count() - 1;
+    if (last < 0)
+        return;
+    // Numbers grow with the rows, so the last row's caption is the widest one there is.
+    const int needed = sizeHintForIndex(model_->index(last, PlaylistModel::ColNumber)).width();
+    if (columnWidth(PlaylistModel::ColNumber) < needed)
+        setColumnWidth(PlaylistModel::ColNumber, needed);
 }
 
 void TPlaylistView::followModelSelection(int row) {
@@ -77,6 +88,7 @@ void TPlaylistView::loadColumnWidths() {
     setColumnWidth(0, iniInt(SettingsKeys::kSettings, SettingsKeys::kColumn0, 48));
     setColumnWidth(1, iniInt(SettingsKeys::kSettings, SettingsKeys::kColumn1, 300));
     setColumnWidth(2, iniInt(SettingsKeys::kSettings, SettingsKeys::kColumn2, 300));
+    fitNumberColumn();
 }
 
 void TPlaylistView::saveColumnWidths() const {
@@ -195,7 +207,11 @@ void TPlaylistView::dropEvent(QDropEvent* e) {
         emit rowsReordered();
         return;
     }
-    const int centre = editor_->dropFiles(PlaylistEditor::pathsFromMime(e->mimeData()));
+    addDroppedFiles(PlaylistEditor::pathsFromMime(e->mimeData()));
+}
+
+void TPlaylistView::addDroppedFiles(const QStringList& paths) {
+    const int centre = editor_->dropFiles(paths);
     setFocus();
     SetCenterFocus(centre);
     emit rowsDropped(centre);

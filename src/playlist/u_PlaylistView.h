@@ -15,6 +15,9 @@ public:
     PlaylistModel* playlist() const { return model_; }
     // Scrolls so that the row lies in the middle of the view (nothing for an empty list).
     void SetCenterFocus(int row);
+    // Files and folders from outside (a drop anywhere on the window, a chosen folder): added
+    // as a drop on the list adds them.
+    void addDroppedFiles(const QStringList& paths);
     // Column captions in the current language.
     void retranslate();
     // Column widths from and to "col0", "col1", "col2".
@@ -50,6 +53,8 @@ private:
     void syncHighlight();
     void followModelSelection(int row);
     bool acceptsDrag(const QDropEvent* e) const;
+    // Widens the number column when its widest number would be cut off.
+    void fitNumberColumn();
 
     PlaylistModel* model_;
     PlaylistEditor* editor_;

@@ -10,6 +10,7 @@ int runTags(const QStringList& args);
 int runDecode(const QStringList& args);
 int runPlaylist(const QStringList& args);
 int runConvert(const QStringList& args);
+int runOrder(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -18,6 +19,7 @@ extern const ToolCommand kDecodeCommand;
 extern const ToolCommand kPlaylistReadCommand;
 extern const ToolCommand kPlaylistWriteCommand;
 extern const ToolCommand kConvertCommand;
+extern const ToolCommand kOrderCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

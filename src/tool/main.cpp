@@ -26,8 +26,9 @@ namespace {
 int overview() {
     QString text = QStringLiteral("Usage: vaskelo-tool COMMAND [arguments] [options]\n"
                                   "The program's logic without a window.\n\nCommands:\n");
-    for (const ToolCommand* c : {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand,
-                                 &kPlaylistReadCommand, &kPlaylistWriteCommand, &kConvertCommand})
+    for (const ToolCommand* c :
+         {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand, &kPlaylistReadCommand,
+          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand})
         text += commandLine(*c);
     text += QStringLiteral(
         "\nOptions:\n"
@@ -55,10 +56,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {QStringLiteral("tags"), runTags},
-        {QStringLiteral("decode"), runDecode},
-        {QStringLiteral("playlist"), runPlaylist},
-        {QStringLiteral("convert"), runConvert},
+        {QStringLiteral("tags"), runTags},         {QStringLiteral("decode"), runDecode},
+        {QStringLiteral("playlist"), runPlaylist}, {QStringLiteral("convert"), runConvert},
+        {QStringLiteral("order"), runOrder},
     };
     const auto it = commands.find(cmd);
     if (it == commands.end()) {

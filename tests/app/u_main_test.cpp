@@ -9,14 +9,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTableView>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -221,4 +230,111 @@ TEST(MainWindow, HandOverAddsTheFileAndKeepsTheRunningState) {
     EXPECT_EQ(f.playlist()->selected(), 0);
     f.WndParams(home.path() + QStringLiteral("gone.wav"));
     EXPECT_EQ(f.playlist()->count(), 2);
+}
+
+namespace {
+
+// Delivers a drop of the given data on a widget as the window system would after the drag.
+bool dropOn(QWidget* target, QMimeData* data) {
+    const QPointF at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* filesMime(const QStringList& paths) {
+    auto* m = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    m->setUrls(urls);
+    return m;
+}
+
+} // namespace
+
+TEST(MainWindow, FilesDroppedOnATagFieldOrTheWindowJoinTheList) {
+    app();
+    testsupport::ScratchHome home;
+    const QString album = home.path() + QStringLiteral("album/");
+    ASSERT_TRUE(QDir().mkpath(album));
+    for (const char* name : {"album/1 one.mp3", "album/2 two.mp3", "single.ogg"})
+        ASSERT_TRUE(testsupport::writeFile(home.path() + QString::fromUtf8(name), "x"));
+    TForm1 f(home.path());
+    showAndStart(f);
+    auto* title = f.findChild<QLineEdit*>(QStringLiteral("edTagTitel"));
+    ASSERT_NE(title, nullptr);
+
+    std::unique_ptr<QMimeData> folder(filesMime({album}));
+    EXPECT_TRUE(dropOn(title, folder.get()));
+    EXPECT_EQ(f.playlist()->count(), 2);
+    EXPECT_EQ(title->text(), QString()); // no address pasted as text
+
+    std::unique_ptr<QMimeData> single(filesMime({home.path() + QStringLiteral("single.ogg")}));
+    EXPECT_TRUE(dropOn(&f, single.get()));
+    ASSERT_EQ(f.playlist()->count(), 3);
+    EXPECT_EQ(f.playlist()->row(2).name, QStringLiteral("single.ogg"));
+
+    // Plain text still drops into a field as text and adds nothing.
+    auto* search = f.findChild<QLineEdit*>(QStringLiteral("edTitelsuche"));
+    ASSERT_NE(search, nullptr);
+    QMimeData text;
+    text.setText(QStringLiteral("Some Title"));
+    dropOn(search, &text);
+    EXPECT_EQ(search->text(), QStringLiteral("Some Title"));
+    EXPECT_EQ(f.playlist()->count(), 3);
+}
+
+TEST(MainWindow, NumberColumnFitsItsWidestNumber) {
+    app();
+    testsupport::ScratchHome home;
+    TForm1 f(home.path());
+    showAndStart(f);
+    for (int i = 1; i <= 1200; ++i)
+        f.playlist()->append(
+            rowForPath(home.path() + QStringLiteral("t%1.mp3").arg(i), QString::number(i)));
+    auto* view = f.findChild<QTableView*>(QStringLiteral("ListView"));
+    ASSERT_NE(view, nullptr);
+    // Room for the tick box, the four digits of "1200" and the cell's margins.
+    const int box = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+    const int digits = view->fontMetrics().horizontalAdvance(QStringLiteral("1200"));
+    EXPECT_GE(view->columnWidth(0), box + digits + 8);
+}
+
+TEST(MainWindow, LowerPanelIsWholeAtTheSmallestWidthInBothLanguages) {
+    app();
+    testsupport::ScratchHome home;
+    ASSERT_TRUE(testsupport::installDefaultStyle(home.path())); // its buttons are the widest
+    TForm1 f(home.path());
+    showAndStart(f);
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language == 1 ? "German" : "English");
+        f.changeLanguage(language);
+        f.resize(0, f.height()); // clamped to the smallest width
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(f.width(), f.minimumWidth());
+        ::testing::Test::RecordProperty(
+            language == 1 ? "germanMinimumWidth" : "englishMinimumWidth", f.minimumWidth());
+        auto* panel = f.findChild<QWidget*>(QStringLiteral("Pnl_Steuerelemente"));
+        ASSERT_NE(panel, nullptr);
+        auto* volume = f.findChild<QLabel*>(QString::fromUtf8("lbl_Lautst\u00E4rke"));
+        ASSERT_NE(volume, nullptr);
+        EXPECT_GE(volume->width(), volume->sizeHint().width()) << volume->text().toStdString();
+        // Every control of the panel lies whole inside it, the small cover included.
+        for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible())
+                continue;
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(panel->rect().contains(w->geometry()));
+            EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        }
+        EXPECT_EQ(f.findChild<QFrame*>(QStringLiteral("PanelCover"))->width(), 70);
+        const QString shots = testsupport::buildDir() + QStringLiteral("/test-output/style/");
+        QDir().mkpath(shots);
+        f.grab().save(shots + (language == 1 ? QStringLiteral("narrowest-window-german.png")
+                                             : QStringLiteral("narrowest-window-english.png")));
+    }
 }

@@ -126,3 +126,40 @@ TEST_F(PlayControlTest, DestroyingFreesTheChannelAndItsEndCallbackQuietly) {
     runUntil([] { return false; }, 800);
     EXPECT_EQ(chan, 0u);
 }
+
+TEST_F(PlayControlTest, NextFollowsTheOptionAndPreviousGoesBackOrRestarts) {
+    const QString longTitle = home_.path() + QStringLiteral("long.mp3");
+    ASSERT_TRUE(testsupport::makeTone(longTitle, 6, 330));
+    list_.files << longTitle; // row 3
+    PlayControl pc(&list_);
+    pc.options = PlaybackOptions{false, true, false, false}; // down the list, once
+    QList<int> order;
+    QObject::connect(&pc, &PlayControl::titleStarted,
+                     [&](int row, const QString&, int) { order << row; });
+
+    list_.sel = 1;
+    pc.next(); // nothing plays: the row after the selected one
+    pc.next();
+    EXPECT_EQ(order, (QList<int>{2, 3}));
+    EXPECT_EQ(pc.playingRow(), 3);
+
+    // Past three seconds "previous" starts the same title again, even when paused.
+    pc.seekTo(4);
+    pc.pause();
+    pc.previous();
+    EXPECT_EQ(order, (QList<int>{2, 3}));
+    EXPECT_TRUE(pc.isPlaying());
+    EXPECT_LT(pc.positionSeconds(), 2);
+
+    // Early in the title it goes to the row before.
+    pc.previous();
+    EXPECT_EQ(order, (QList<int>{2, 3, 2}));
+    EXPECT_EQ(list_.sel, 2);
+
+    // "Next" on the last row without repeat stops, as the end of the title would.
+    list_.sel = 3;
+    pc.f_PlayTitel();
+    pc.next();
+    EXPECT_FALSE(pc.isPlaying());
+    EXPECT_EQ(pc.playingRow(), -1);
+}

@@ -74,3 +74,24 @@ TEST(StatusTexts, BitrateAndType) {
     EXPECT_EQ(bitrateText(".wma", 128, false), QStringLiteral("128 kbits/s"));
     EXPECT_EQ(typeText(".flac"), QStringLiteral("  FLAC"));
 }
+
+TEST(TrackPrevious, RowBeforeEarlyAndRestartLater) {
+    struct Case {
+        int count;
+        int current;
+        int elapsed;
+        int row; // -1: nothing to go to
+    };
+    const Case cases[] = {
+        {4, 2, 0, 1},  {4, 2, 2, 1},  // early in the title: the row before
+        {4, 2, 3, 2},  {4, 2, 90, 2}, // from three full seconds on: the title again
+        {4, 0, 0, 0},  {4, 0, 10, 0}, // the first row has no row before: it restarts
+        {4, 3, 1, 2},  {1, 0, 0, 0},  // last row, single row
+        {0, 0, 0, -1}, {4, -1, 0, -1}, {4, 4, 0, -1}, // empty list, no row, a stale row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " rows, row " + std::to_string(c.current) +
+                     " after " + std::to_string(c.elapsed) + " s");
+        EXPECT_EQ(previousTrack(c.count, c.current, c.elapsed), c.row);
+    }
+}

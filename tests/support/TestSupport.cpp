@@ -82,6 +82,13 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+bool installDefaultStyle(const QString& appDir) {
+    const QString folder = appDir + QStringLiteral("/styles/");
+    return QDir().mkpath(folder) &&
+           QFile::copy(sourceDir() + QStringLiteral("/resources/styles/Cyan Dusk.qss"),
+                       folder + QStringLiteral("Cyan Dusk.qss"));
+}
+
 QStringList fileTree(const QString& root) {
     QStringList all;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,

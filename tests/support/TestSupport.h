@@ -39,6 +39,8 @@ bool makeTone(const QString& path, double seconds, int frequency = 440, int rate
 QByteArray readFile(const QString& path);
 // Writes bytes as the whole content of a file; false when it cannot.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Puts the default style sheet into a program folder, where the main window loads it from.
+bool installDefaultStyle(const QString& appDir);
 // Every file and folder below root (hidden ones too), relative to it and sorted: compare two
 // calls to see what a run created.
 QStringList fileTree(const QString& root);

@@ -12,8 +12,8 @@ testsupport::RunResult tool(const QStringList& args) {
     return testsupport::run(testsupport::toolPath(), args);
 }
 
-const QStringList kCommands = {"tags read",     "tags write",     "decode",
-                               "playlist read", "playlist write", "convert"};
+const QStringList kCommands = {"tags read",      "tags write", "decode", "playlist read",
+                               "playlist write", "convert",    "order"};
 
 TEST(ToolCommandLine, HelpNamesEveryCommand) {
     for (const QStringList& args : {QStringList{"--help"}, QStringList{"-h"}}) {
@@ -29,7 +29,8 @@ TEST(ToolCommandLine, HelpNamesEveryCommand) {
 TEST(ToolCommandLine, EveryCommandHasItsOwnHelp) {
     const QMap<QString, QStringList> options = {{"tags write", {"--set", "--cover"}},
                                                 {"decode", {"--from", "--seconds", "--raw"}},
-                                                {"convert", {"--to"}}};
+                                                {"convert", {"--to"}},
+                                                {"order", {"--option", "--once", "--elapsed"}}};
     for (const QString& c : kCommands) {
         // Wherever --help stands, it wins over missing or wrong arguments.
         for (const QStringList& tail : {QStringList{"--help"}, QStringList{"x.mp3", "-h"}}) {
