@@ -26,6 +26,15 @@
 
 namespace testsupport {
 
+ExecArgs::ExecArgs(const QString& program, const QStringList& args) {
+    store_.push_back(program.toLocal8Bit());
+    for (const QString& a : args)
+        store_.push_back(a.toLocal8Bit());
+    for (QByteArray& b : store_)
+        argv_.push_back(b.data());
+    argv_.push_back(nullptr);
+}
+
 #if defined(__SANITIZE_THREAD__)
 namespace {
 // QProcess starts its child with a vfork-style clone the race detector cannot see: the child
@@ -37,13 +46,7 @@ RunResult runForked(const QString& program, const QStringList& args, int timeout
     QTemporaryFile outFile, errFile;
     if (!outFile.open() || !errFile.open())
         return r;
-    std::vector<QByteArray> words{program.toLocal8Bit()};
-    for (const QString& a : args)
-        words.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const ExecArgs argv(program, args);
     int report[2]; // closes on a successful exec; carries errno when exec fails
     if (::pipe2(report, O_CLOEXEC) != 0)
         return r;
@@ -60,7 +63,7 @@ RunResult runForked(const QString& program, const QStringList& args, int timeout
         ::dup2(in, 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        ::execvp(argv[0], argv.data());
+        ::execvp(argv.argv()[0], argv.argv());
         const int e = errno;
         (void)!::write(report[1], &e, sizeof e);
         ::_exit(127);
