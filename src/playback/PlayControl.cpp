@@ -18,9 +18,23 @@ PlayControl::~PlayControl() {
 
 void PlayControl::endSyncProc(HSYNC, DWORD channel, DWORD, void* user) {
     // Runs on the mixing thread: only hand the news to the window's thread.
+    // The channel travels under our own lock; the queued call only wakes the window's thread.
     auto* self = static_cast<PlayControl*>(user);
-    QMetaObject::invokeMethod(
-        self, [self, channel] { self->onEndSync(channel); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(self->endedMu_);
+        self->ended_.push_back(channel);
+    }
+    QMetaObject::invokeMethod(self, "takeEndedChannels", Qt::QueuedConnection);
+}
+
+void PlayControl::takeEndedChannels() {
+    std::vector<DWORD> ended;
+    {
+        std::lock_guard lock(endedMu_);
+        ended.swap(ended_);
+    }
+    for (const DWORD channel : ended)
+        onEndSync(channel);
 }
 
 void PlayControl::onEndSync(DWORD channel) {

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 // The list as play control sees it: rows, the selected one, and their paths.
 class ITitleList {
@@ -73,6 +75,7 @@ private:
     void releaseChannel();
     void advance();
     void onEndSync(DWORD channel);
+    Q_INVOKABLE void takeEndedChannels();
     static void endSyncProc(HSYNC, DWORD, DWORD, void* user);
 
     ITitleList* list_;
@@ -83,4 +86,7 @@ private:
     bool muted_ = false;
     bool sliding_ = false;
     HSYNC endSync_ = 0;
+    // Ends reported by the mixing thread, handed to the window's thread under this lock.
+    std::mutex endedMu_;
+    std::vector<DWORD> ended_;
 };

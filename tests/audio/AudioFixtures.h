@@ -31,13 +31,7 @@ namespace fixtures {
 inline testsupport::RunResult run(const QString& program, const QStringList& args,
                                   bool captureOutput = true) {
     testsupport::RunResult r;
-    std::vector<QByteArray> store{program.toLocal8Bit()};
-    for (const QString& a : args)
-        store.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : store)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
+    const testsupport::ExecArgs argv(program, args);
     int out[2];
     if (pipe(out) != 0)
         return r;
@@ -48,7 +42,7 @@ inline testsupport::RunResult run(const QString& program, const QStringList& arg
         dup2(devnull, 0);
         dup2(devnull, 2);
         close(out[0]);
-        execvp(argv[0], argv.data());
+        execvp(argv.argv()[0], argv.argv());
         _exit(127);
     }
     close(out[1]);
@@ -74,19 +68,13 @@ inline testsupport::RunResult run(const QString& program, const QStringList& arg
 class Background {
 public:
     Background(const QString& program, const QStringList& args, const QString& outFile) {
-        std::vector<QByteArray> store{program.toLocal8Bit()};
-        for (const QString& a : args)
-            store.push_back(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& b : store)
-            argv.push_back(b.data());
-        argv.push_back(nullptr);
+        const testsupport::ExecArgs argv(program, args);
         const QByteArray out = outFile.toLocal8Bit();
         pid_ = fork();
         if (pid_ == 0) {
             const int fd = open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 1);
-            execvp(argv[0], argv.data());
+            execvp(argv.argv()[0], argv.argv());
             _exit(127);
         }
     }

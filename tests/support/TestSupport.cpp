@@ -13,9 +13,93 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <QTemporaryFile>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#endif
+
 namespace testsupport {
 
+ExecArgs::ExecArgs(const QString& program, const QStringList& args) {
+    store_.push_back(program.toLocal8Bit());
+    for (const QString& a : args)
+        store_.push_back(a.toLocal8Bit());
+    for (QByteArray& b : store_)
+        argv_.push_back(b.data());
+    argv_.push_back(nullptr);
+}
+
+#if defined(__SANITIZE_THREAD__)
+namespace {
+// QProcess starts its child with a vfork-style clone the race detector cannot see: the child
+// runs on the parent's memory and leaves the parent thread's bookkeeping half updated, after
+// which every lock of that thread looks unordered to the other threads. A plain fork() is
+// followed by the detector, so the sanitizer build starts fixture programs this way.
+RunResult runForked(const QString& program, const QStringList& args, int timeoutMs) {
+    RunResult r;
+    QTemporaryFile outFile, errFile;
+    if (!outFile.open() || !errFile.open())
+        return r;
+    const ExecArgs argv(program, args);
+    int report[2]; // closes on a successful exec; carries errno when exec fails
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return r;
+    const int outFd = outFile.handle();
+    const int errFd = errFile.handle();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return r;
+    }
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        ::execvp(argv.argv()[0], argv.argv());
+        const int e = errno;
+        (void)!::write(report[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int e = 0;
+    r.started = ::read(report[0], &e, sizeof e) != sizeof e;
+    ::close(report[0]);
+    int status = 0;
+    QElapsedTimer t;
+    t.start();
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (t.elapsed() > timeoutMs) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The child moved the shared file offsets; read the files afresh by name.
+    const auto contents = [](const QTemporaryFile& file) {
+        QFile f(file.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    r.out = contents(outFile);
+    r.err = contents(errFile);
+    r.exitCode = r.started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+} // namespace
+#endif
+
 RunResult run(const QString& program, const QStringList& args, int timeoutMs) {
+#if defined(__SANITIZE_THREAD__)
+    return runForked(program, args, timeoutMs);
+#endif
     RunResult r;
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());

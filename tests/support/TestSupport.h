@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <vector>
 
 namespace testsupport {
 
@@ -21,6 +22,18 @@ struct RunResult {
 
 // Runs a program with an argument list (no shell) and collects its output.
 RunResult run(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
+// A program and its arguments as the null-terminated array execvp takes, for tests that fork
+// themselves; the bytes live as long as this object.
+class ExecArgs {
+public:
+    ExecArgs(const QString& program, const QStringList& args);
+    char* const* argv() const { return argv_.data(); }
+
+private:
+    std::vector<QByteArray> store_;
+    std::vector<char*> argv_;
+};
 
 // True when the program is on the PATH (or an absolute path that exists).
 bool haveProgram(const QString& program);
