@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the Ogg Vorbis/Opus/Theora comment reader; a file that loads is
-// saved again and must read back with the same comment packet.
+// saved again and must read back with the same comment packet (an empty vendor is written
+// as the stand-in name, so both sides are compared with the vendor a save would write).
 #include "ScratchFile.h"
 #include "tags/OggComments.h"
 
@@ -11,7 +12,8 @@
 namespace {
 
 QByteArray commentPacket(const TOpusTag& tag) {
-    return QByteArray::number(tag.Format) + tag.BuildCommentPacket(tag.Format, tag.VendorString);
+    return QByteArray::number(tag.Format) +
+           tag.BuildCommentPacket(tag.Format, tag.VendorToWrite(tag.VendorString));
 }
 
 } // namespace

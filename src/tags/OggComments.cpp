@@ -15,6 +15,10 @@ const QByteArray kOpusTags("OpusTags");
 const QByteArray kVorbisComment("\x03vorbis", 7);
 const QByteArray kTheoraComment("\x81theora", 7);
 
+const QByteArray& magicOf(TOggFormat format) {
+    return format == ofOpus ? kOpusTags : format == ofVorbis ? kVorbisComment : kTheoraComment;
+}
+
 bool isPictureName(const QString& name) {
     return name == QLatin1String("METADATA_BLOCK_PICTURE") || name == QLatin1String("COVERART");
 }
@@ -227,7 +231,12 @@ int TOpusTag::LoadFromStream(QIODevice& dev) {
     QByteArray packet;
     if (!packets.next(&packet))
         return kDamaged;
-    const int r = parseComments(packet, Format == ofOpus ? 8 : 7);
+    // A page that begins with the magic but continues an earlier packet holds only a stray
+    // piece of it; the packet read then is another one, which a save would replace by a
+    // real comment packet, so the file would read back differently.
+    if (!packet.startsWith(magicOf(Format)))
+        return kDamaged;
+    const int r = parseComments(packet, int(magicOf(Format).size()));
     if (r != kOk)
         return r;
     if (Format != ofOpus) {
@@ -322,13 +331,7 @@ void TOpusTag::DeleteAllCoverArts() {
 }
 
 QByteArray TOpusTag::BuildCommentPacket(TOggFormat format, const QString& vendor) const {
-    QByteArray b;
-    if (format == ofOpus)
-        b = kOpusTags;
-    else if (format == ofVorbis)
-        b = kVorbisComment;
-    else
-        b = kTheoraComment;
+    QByteArray b = magicOf(format);
     const QByteArray v = vendor.toUtf8();
     tagio::putLe32(b, uint32_t(v.size()));
     b.append(v);
@@ -342,6 +345,12 @@ QByteArray TOpusTag::BuildCommentPacket(TOggFormat format, const QString& vendor
     if (format == ofVorbis)
         b.append(char(1));
     return b;
+}
+
+QString TOpusTag::VendorToWrite(const QString& fileVendor) const {
+    if (!fileVendor.isEmpty())
+        return fileVendor;
+    return VendorString.isEmpty() ? QStringLiteral("Unknown vendor") : VendorString;
 }
 
 double TOpusTag::GetPlayTime(QIODevice& dev) const {
@@ -390,9 +399,7 @@ int TOpusTag::SaveToFile(const QString& name) {
     if (file.Info.ForeignPagesInHeader > 0)
         return kFailed;
     const TFileInfo& old = file.Info;
-    QString vendor = file.VendorString;
-    if (vendor.isEmpty())
-        vendor = VendorString.isEmpty() ? QStringLiteral("Unknown vendor") : VendorString;
+    const QString vendor = VendorToWrite(file.VendorString);
     const int pad = FrameExists(QStringLiteral("PADDING"));
     if (pad >= 0)
         Frames.removeAt(pad);

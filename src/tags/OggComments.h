@@ -82,6 +82,8 @@ public:
 
     // The comment packet as a save would write it (without padding).
     QByteArray BuildCommentPacket(TOggFormat format, const QString& vendor) const;
+    // The vendor a save writes: the file's own, else ours, else a stand-in name.
+    QString VendorToWrite(const QString& fileVendor) const;
     // Playing time from the last page's granule position; 0 when unknown.
     double GetPlayTime(QIODevice& dev) const;
 

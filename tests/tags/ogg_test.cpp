@@ -236,6 +236,100 @@ TEST(OggPrefix, Id3v2BeforeTheStreamIsKept) {
     EXPECT_EQ(tag.ReadFrameByNameAsText("title"), QString(300, 'y'));
 }
 
+// Comment packet bodies and pages for hand-made streams.
+QByteArray commentPacket(const QByteArray& magic, const QByteArray& vendor,
+                         const QList<QByteArray>& comments) {
+    QByteArray b = magic;
+    tagio::putLe32(b, uint32_t(vendor.size()));
+    b += vendor;
+    tagio::putLe32(b, uint32_t(comments.size()));
+    for (const QByteArray& c : comments) {
+        tagio::putLe32(b, uint32_t(c.size()));
+        b += c;
+    }
+    return b;
+}
+
+QByteArray page(uint32_t serial, uint32_t sequence, uint8_t flags,
+                const QList<QByteArray>& packets) {
+    oggpages::Page templ;
+    templ.serial = serial;
+    QList<oggpages::Page> pages = oggpages::layoutPackets(packets, templ, sequence);
+    pages[0].flags = flags;
+    return pages[0].toBytes();
+}
+
+struct HandMadeStream {
+    const char* name;
+    QByteArray identification;
+    QByteArray magic;
+    QByteArray framing; // after the comments
+};
+
+const HandMadeStream kHandMade[] = {
+    {"vorbis", QByteArray("\x01vorbis", 7) + QByteArray(23, '\0'), QByteArray("\x03vorbis", 7),
+     QByteArray(1, '\x01')},
+    {"theora", QByteArray("\x80theora", 7) + QByteArray(35, '\0'), QByteArray("\x81theora", 7),
+     QByteArray()},
+};
+
+// The page that starts with the comment magic continues an earlier packet, so the magic is
+// only the end of that packet and the next packet on the page is no comment packet. Such a
+// file used to load with comments taken from that other packet, and a save replaced it.
+TEST(OggHostile, CommentPageContinuingAnEarlierPacketIsNotRead) {
+    QTemporaryDir dir;
+    for (const HandMadeStream& s : kHandMade) {
+        SCOPED_TRACE(s.name);
+        const QByteArray other = QByteArray(7, 'x') + commentPacket("", "v", {"TITLE=t"});
+        const QByteArray bytes =
+            page(7, 0, oggpages::kFirst, {s.identification}) +
+            page(7, 1, oggpages::kContinued, {s.magic + '\0', other, QByteArray(3, 's')}) +
+            page(7, 2, 0, {QByteArray(40, 'a')});
+        const QString file = dir.filePath(QStringLiteral("c.ogg"));
+        ASSERT_TRUE(testsupport::writeFile(file, bytes));
+        TOpusTag tag;
+        EXPECT_EQ(tag.LoadFromFile(file), TOpusTag::kDamaged);
+        tag.SetTextFrameText("TITLE", "new");
+        EXPECT_NE(tag.SaveToFile(file), TOpusTag::kOk);
+        EXPECT_EQ(readAll(file), bytes);
+    }
+}
+
+// An empty vendor is saved as the stand-in name; the comments read back unchanged, and the
+// packet a second save would write is the one the first wrote. A page of another stream in
+// front of the Theora headers stays where it was.
+TEST(OggVendor, EmptyVendorRoundTrip) {
+    QTemporaryDir dir;
+    for (const HandMadeStream& s : kHandMade) {
+        SCOPED_TRACE(s.name);
+        const bool theora = s.magic.startsWith('\x81');
+        const QByteArray foreign = theora ? page(99, 0, oggpages::kFirst, {"other"}) : QByteArray();
+        const QByteArray setup = QByteArray(30, 's');
+        const QByteArray bytes =
+            foreign + page(7, 0, oggpages::kFirst, {s.identification}) +
+            page(7, 1, 0,
+                 {commentPacket(s.magic, "", {"ARTIST=a", "TITLE=t"}) + s.framing, setup}) +
+            page(7, 2, 0, {QByteArray(40, 'a')});
+        const QString file = dir.filePath(QStringLiteral("e.ogg"));
+        ASSERT_TRUE(testsupport::writeFile(file, bytes));
+        TOpusTag first;
+        ASSERT_EQ(first.LoadFromFile(file), TOpusTag::kOk);
+        EXPECT_EQ(first.VendorString, QString());
+        ASSERT_EQ(first.SaveToFile(file), TOpusTag::kOk);
+        TOpusTag again;
+        ASSERT_EQ(again.LoadFromFile(file), TOpusTag::kOk);
+        EXPECT_EQ(again.VendorString, QStringLiteral("Unknown vendor"));
+        EXPECT_EQ(again.ReadFrameByNameAsText("TITLE"), QStringLiteral("t"));
+        EXPECT_EQ(again.ReadFrameByNameAsText("ARTIST"), QStringLiteral("a"));
+        EXPECT_EQ(again.VorbisData, setup);
+        EXPECT_EQ(again.BuildCommentPacket(again.Format, again.VendorToWrite(again.VendorString)),
+                  first.BuildCommentPacket(first.Format, first.VendorToWrite(first.VendorString)));
+        EXPECT_TRUE(
+            readAll(file).startsWith(foreign + page(7, 0, oggpages::kFirst, {s.identification})));
+        expectPagesSound(file);
+    }
+}
+
 } // namespace
 
 // A chained file of two links that oggenc made with the same serial. Rewriting the first
