@@ -1,6 +1,7 @@
 // Qt's own dialogs and buttons follow the program's language, at start and after a switch.
 #include "app/u_main.h"
 #include "base/QtTranslations.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -15,11 +16,7 @@
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "u_language_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
+    return testsupport::guiApp();
 }
 
 // Plain strings so that a failure prints the words.

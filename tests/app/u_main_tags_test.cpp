@@ -8,6 +8,7 @@
 #include "playback/PlayControl.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/PlaylistStore.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 #include "tags/tagpanel_fixtures.h"
 #include "tags/u_TagPanel.h"
@@ -23,11 +24,7 @@
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "u_main_tags_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
+    return testsupport::guiApp();
 }
 
 class MainWindowTagPanel : public ::testing::Test {

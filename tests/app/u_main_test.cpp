@@ -4,6 +4,7 @@
 #include "base/SettingsKeys.h"
 #include "base/Version.h"
 #include "playlist/PlaylistModel.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -30,11 +31,7 @@
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "u_main_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
+    return testsupport::guiApp();
 }
 
 // Shows the window and waits for the deferred start of the first paint.

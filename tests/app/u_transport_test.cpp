@@ -6,6 +6,7 @@
 #include "base/SettingsKeys.h"
 #include "playback/PlayControl.h"
 #include "playlist/PlaylistModel.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -19,11 +20,7 @@
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "u_transport_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
+    return testsupport::guiApp();
 }
 
 } // namespace

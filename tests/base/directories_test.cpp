@@ -52,15 +52,15 @@ TEST(DataDir, ReadingTheFoldersCreatesAndWritesNothing) {
     ASSERT_TRUE(QDir().mkpath(data));
     qputenv("VASKELO_DATA_DIR", data.toUtf8());
     const QByteArray ini = "[directories]\nworkdirectory=" + home.path().toUtf8() +
-                           "gone/work\nconvertdirectory=/nowhere/old\n";
+                           "gone/music\nconvertdirectory=/nowhere/old\n";
     ASSERT_TRUE(testsupport::writeFile(data + "vaskelo.ini", ini));
     const QStringList before = testsupport::fileTree(home.path());
 
     readDirectories(home.path());
     EXPECT_EQ(iniPath, data);
-    EXPECT_EQ(Workdirectory, home.path() + "gone/work");
+    EXPECT_EQ(Workdirectory, home.path() + "gone/music");
     // The same folder the program would use, computed but not made.
-    EXPECT_EQ(ConvertDirectory, home.path() + "gone/work/Converted-Audiofiles");
+    EXPECT_EQ(ConvertDirectory, home.path() + "gone/music/Converted-Audiofiles");
     EXPECT_EQ(testsupport::fileTree(home.path()), before);
     EXPECT_EQ(testsupport::readFile(data + "vaskelo.ini"), ini);
 

@@ -2,6 +2,7 @@
 // vaskelo-tool reports them, saving and the cover commands change the files as mutagen reads
 // them, and the thumbnail folds the panel.
 #include "base/Texts.h"
+#include "support/GuiApp.h"
 #include "tagpanel_fixtures.h"
 #include "tags/TagPanel.h"
 #include "tags/u_TagPanel.h"
@@ -29,11 +30,7 @@
 namespace {
 
 QApplication* app() {
-    static int argc = 1;
-    static char name[] = "u_tagpanel_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return a;
+    return testsupport::guiApp();
 }
 
 const char* const kEdits[] = {"edTagTitel", "edInterpret", "edAlbuminterpret", "edAlbum",
