@@ -12,10 +12,17 @@
 
 namespace {
 
+// The size attribute is the file's own size, which a save that repairs the header changes;
+// it must name the size of the file as it is, and everything else must stay the same.
 QList<std::tuple<QString, uint8_t, QByteArray>> attributes(const TWMATag& tag) {
     QList<std::tuple<QString, uint8_t, QByteArray>> out;
-    for (const TWMATagFrame& f : tag.Frames)
-        out.append({f.Name, f.Format, f.Stream});
+    for (const TWMATagFrame& f : tag.Frames) {
+        if (f.Name == QLatin1String("FileSize") && f.origin == TWMATagFrame::Origin::ReadOnly)
+            out.append(
+                {f.Name, f.Format, QByteArray::number(f.GetAsInteger() == uint64_t(tag.FileSize))});
+        else
+            out.append({f.Name, f.Format, f.Stream});
+    }
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -100,6 +100,14 @@ QString utf16(const char* p, qint64 bytes) {
     return s;
 }
 
+QString textUpToZero(const char* p, qint64 bytes) {
+    QString s = QString::fromUtf16(reinterpret_cast<const char16_t*>(p), bytes / 2);
+    const qsizetype zero = s.indexOf(QChar(0));
+    if (zero >= 0)
+        s.truncate(zero);
+    return s;
+}
+
 QByteArray toUtf16z(const QString& s) {
     QByteArray b(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
     return b.append(2, '\0');
@@ -389,16 +397,19 @@ int TWMATag::LoadFromStream(QIODevice& dev) {
             if (sum)
                 bitrate = sum;
         } else if (o.guid == kContentDesc() && n >= 34) {
+            // A save rebuilds this object from the texts, so each is kept in the form a save
+            // writes (up to its first zero, zero-ended), and an empty one is no attribute. A
+            // length beyond the object ends the reading: what it names is not there.
             qint64 at = 34;
             for (int i = 0; i < 5; ++i) {
                 const uint16_t len = tagio::le16(p + 24 + 2 * i);
                 if (len > n - at)
                     break;
-                if (len > 0) {
+                const QString text = textUpToZero(p + at, len);
+                if (!text.isEmpty()) {
                     TWMATagFrame f;
                     f.Name = QString::fromLatin1(kContentNames[i]);
-                    f.Format = WMT_TYPE_STRING;
-                    f.Stream = o.bytes.mid(at, len);
+                    f.SetAsText(text);
                     f.origin = TWMATagFrame::Origin::ContentDescription;
                     Frames.append(f);
                 }

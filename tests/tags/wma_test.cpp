@@ -7,8 +7,12 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using testsupport::run;
 
@@ -239,6 +243,92 @@ TEST_F(WmaTest, WritingABAReturnsToTheFirstFile) {
     const QByteArray a = write("A", 1000);
     write("Bbbbbb", 70000);
     EXPECT_EQ(write("A", 1000), a);
+}
+
+// ASF stores the first three GUID fields little-endian.
+QByteArray asfGuid(const char* text) {
+    QByteArray g = QUuid(QString::fromLatin1(text)).toRfc4122();
+    std::reverse(g.begin(), g.begin() + 4);
+    std::reverse(g.begin() + 4, g.begin() + 6);
+    std::reverse(g.begin() + 6, g.begin() + 8);
+    return g;
+}
+
+QByteArray littleEndian(uint64_t v, int bytes) {
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b.append(char(v >> (8 * i)));
+    return b;
+}
+
+// A bare ASF header around the given objects, with a nonsense object count and some bytes
+// after it that stand for the audio.
+QByteArray asfHeader(const QByteArray& objects) {
+    return asfGuid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + littleEndian(30 + objects.size(), 8) +
+           littleEndian(0x4F1A2B3C, 4) + QByteArray("\x01\x02", 2) + objects +
+           QByteArray(18, '\x55');
+}
+
+// A content description object: the five lengths, then the bytes they count; cutTo makes
+// the object that many bytes long whatever the lengths say.
+QByteArray contentDescription(std::initializer_list<uint16_t> lengths, const QByteArray& strings,
+                              int cutTo = -1) {
+    QByteArray body;
+    for (uint16_t n : lengths)
+        body += littleEndian(n, 2);
+    body += strings;
+    if (cutTo >= 0)
+        body.truncate(cutTo - 24);
+    return asfGuid("75B22633-668E-11CF-A6D9-00AA0062CE6C") + littleEndian(24 + body.size(), 8) +
+           body;
+}
+
+QList<std::tuple<QString, uint8_t, QByteArray>> attributesButFileSize(const TWMATag& tag) {
+    QList<std::tuple<QString, uint8_t, QByteArray>> out;
+    for (const TWMATagFrame& f : tag.Frames)
+        if (f.Name != "FileSize")
+            out.append({f.Name, f.Format, f.Stream});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What a damaged or odd content description shows is what a save writes: the saved file
+// reads back with the same attributes, and its size attribute is its new size.
+TEST(WmaContentDescription, OddTextsReadBackTheSameAfterASave) {
+    const QByteArray ab("a\0b\0", 4);
+    const struct {
+        const char* what;
+        QByteArray header;
+        QString title, author;
+    } cases[] = {
+        {"object too short for its five lengths",
+         asfHeader(contentDescription({4, 0, 0x4100, 0, 0}, {}, 30)), "", ""},
+        {"copyright beyond the object",
+         asfHeader(contentDescription({4, 4, 0x4100, 0, 0}, ab + ab)), "ab", "ab"},
+        {"title without its closing zero", asfHeader(contentDescription({4, 0, 0, 0, 0}, ab)), "ab",
+         ""},
+        {"text after the closing zero",
+         asfHeader(contentDescription({8, 0, 0, 0, 0}, QByteArray("a\0\0\0b\0", 6) + ab)), "a", ""},
+        {"odd length", asfHeader(contentDescription({3, 2, 0, 0, 0}, QByteArray("a\0bc\0", 5))),
+         "a", "c"},
+        {"only zeros", asfHeader(contentDescription({4, 4, 0, 0, 0}, QByteArray(4, '\0') + ab)), "",
+         "ab"},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("odd.wma");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::writeFile(file, c.header));
+        TWMATag first;
+        ASSERT_EQ(first.LoadFromFile(file), TWMATag::kOk);
+        EXPECT_EQ(first.ReadFrameByNameAsText("Title"), c.title);
+        EXPECT_EQ(first.ReadFrameByNameAsText("Author"), c.author);
+        ASSERT_EQ(first.SaveToFile(file), TWMATag::kOk) << first.LastError().toStdString();
+        TWMATag again;
+        ASSERT_EQ(again.LoadFromFile(file), TWMATag::kOk);
+        EXPECT_EQ(attributesButFileSize(again), attributesButFileSize(first));
+        EXPECT_EQ(again.ReadAsInteger("FileSize"), uint64_t(QFileInfo(file).size()));
+    }
 }
 
 TEST(WmaFrames, ValueEncodings) {
