@@ -617,7 +617,19 @@ int TWMATag::SaveToFile(const QString& name) {
             lib.append(r);
     };
     auto place = [&](const TWMATagFrame& f) {
-        if (f.origin == TWMATagFrame::Origin::ReadOnly || f.Stream.isEmpty())
+        if (f.origin == TWMATagFrame::Origin::ReadOnly)
+            return;
+        // An attribute nobody changed goes back as it was, even one with an empty value.
+        if (f.unchanged() && !f.rawRecord.isEmpty()) {
+            if (f.origin == TWMATagFrame::Origin::ExtendedContent)
+                ext.append(f.rawRecord);
+            else if (f.origin == TWMATagFrame::Origin::Metadata)
+                meta.append(f.rawRecord);
+            else
+                lib.append(f.rawRecord);
+            return;
+        }
+        if (f.Stream.isEmpty())
             return;
         // Only attributes of the content description or new ones go there; a same-named
         // attribute of another object stays in its own.
@@ -631,15 +643,6 @@ int TWMATag::SaveToFile(const QString& name) {
                 haveContent = true;
                 return;
             }
-        }
-        if (f.unchanged() && !f.rawRecord.isEmpty()) {
-            if (f.origin == TWMATagFrame::Origin::ExtendedContent)
-                ext.append(f.rawRecord);
-            else if (f.origin == TWMATagFrame::Origin::Metadata)
-                meta.append(f.rawRecord);
-            else
-                lib.append(f.rawRecord);
-            return;
         }
         if (toUtf16z(f.Name).size() > kMax16) {
             nameTooLong = true;

@@ -283,6 +283,18 @@ QByteArray contentDescription(std::initializer_list<uint16_t> lengths, const QBy
            body;
 }
 
+// An extended content description object with one record per name, ASF type and value.
+QByteArray extendedContent(const QList<std::tuple<QString, uint16_t, QByteArray>>& records) {
+    QByteArray body = littleEndian(records.size(), 2);
+    for (const auto& [name, type, value] : records) {
+        const QByteArray n(reinterpret_cast<const char*>(name.utf16()), (name.size() + 1) * 2);
+        body += littleEndian(n.size(), 2) + n + littleEndian(type, 2) +
+                littleEndian(value.size(), 2) + value;
+    }
+    return asfGuid("D2D0A440-E307-11D2-97F0-00A0C95EA850") + littleEndian(24 + body.size(), 8) +
+           body;
+}
+
 QList<std::tuple<QString, uint8_t, QByteArray>> attributesButFileSize(const TWMATag& tag) {
     QList<std::tuple<QString, uint8_t, QByteArray>> out;
     for (const TWMATagFrame& f : tag.Frames)
@@ -292,9 +304,9 @@ QList<std::tuple<QString, uint8_t, QByteArray>> attributesButFileSize(const TWMA
     return out;
 }
 
-// What a damaged or odd content description shows is what a save writes: the saved file
-// reads back with the same attributes, and its size attribute is its new size.
-TEST(WmaContentDescription, OddTextsReadBackTheSameAfterASave) {
+// What a damaged or odd header shows is what a save writes: the saved file reads back with
+// the same attributes, and its size attribute is its new size.
+TEST(WmaOddHeaders, ReadBackTheSameAfterASave) {
     const QByteArray ab("a\0b\0", 4);
     const struct {
         const char* what;
@@ -313,6 +325,9 @@ TEST(WmaContentDescription, OddTextsReadBackTheSameAfterASave) {
          "a", "c"},
         {"only zeros", asfHeader(contentDescription({4, 4, 0, 0, 0}, QByteArray(4, '\0') + ab)), "",
          "ab"},
+        {"attributes with an empty value and of an unknown type",
+         asfHeader(extendedContent({{"WM/Empty", 0, {}}, {"", 0, {}}, {"WM/Odd", 9, "xy"}})), "",
+         ""},
     };
     QTemporaryDir dir;
     const QString file = dir.filePath("odd.wma");
