@@ -87,6 +87,15 @@ bool splitObjects(const QByteArray& data, qint64 from, QList<Object>* out) {
     return at == data.size();
 }
 
+// The objects inside a header extension up to the first whose size does not fit: what lies
+// beyond cannot be read, and a save leaves it out.
+QList<Object> headerExtObjects(const QByteArray& obj) {
+    QList<Object> inner;
+    if (obj.size() >= 46)
+        splitObjects(obj.mid(46), 0, &inner);
+    return inner;
+}
+
 QByteArray objectBytes(const QByteArray& g, const QByteArray& body) {
     QByteArray b = g;
     tagio::putLe64(b, uint64_t(24 + body.size()));
@@ -435,16 +444,12 @@ int TWMATag::LoadFromStream(QIODevice& dev) {
                 Frames.append(f);
                 at += f.rawRecord.size();
             }
-        } else if (o.guid == kHeaderExt() && n >= 46) {
-            QList<Object> inner;
-            const QByteArray body = o.bytes.mid(46);
-            if (splitObjects(body, 0, &inner)) {
-                for (const Object& e : inner) {
-                    if (e.guid == kMetadata())
-                        readDescriptionRecords(e.bytes, false, &Frames, &ignored);
-                    else if (e.guid == kMetadataLib())
-                        readDescriptionRecords(e.bytes, true, &Frames, &ignored);
-                }
+        } else if (o.guid == kHeaderExt()) {
+            for (const Object& e : headerExtObjects(o.bytes)) {
+                if (e.guid == kMetadata())
+                    readDescriptionRecords(e.bytes, false, &Frames, &ignored);
+                else if (e.guid == kMetadataLib())
+                    readDescriptionRecords(e.bytes, true, &Frames, &ignored);
             }
         } else if (o.guid == kCodecList() && n >= 48) {
             const uint32_t count = tagio::le32(p + 40);
@@ -632,14 +637,15 @@ int TWMATag::SaveToFile(const QString& name) {
         if (f.Stream.isEmpty())
             return;
         // Only attributes of the content description or new ones go there; a same-named
-        // attribute of another object stays in its own.
+        // attribute of another object stays in its own, and so does a second copy (a file
+        // with two content descriptions), which goes with the other attributes.
         const bool contentOrNew = f.origin == TWMATagFrame::Origin::ContentDescription ||
                                   f.origin == TWMATagFrame::Origin::New;
         for (int i = 0; i < 5 && contentOrNew; ++i) {
             if (f.Name.compare(QLatin1String(kContentNames[i]), Qt::CaseInsensitive) == 0 &&
-                f.Format == WMT_TYPE_STRING && toUtf16z(f.GetAsText()).size() <= kMax16) {
-                if (content[i].isEmpty())
-                    content[i] = f.GetAsText();
+                f.Format == WMT_TYPE_STRING && toUtf16z(f.GetAsText()).size() <= kMax16 &&
+                content[i].isEmpty()) {
+                content[i] = f.GetAsText();
                 haveContent = true;
                 return;
             }
@@ -667,24 +673,15 @@ int TWMATag::SaveToFile(const QString& name) {
 
     // Records of other streams or languages in the metadata objects stay as they were.
     QList<QByteArray> metaForeign, libForeign;
-    bool hadContent = false, hadExt = false, hadHeaderExt = false;
     for (const Object& o : pf.objects) {
-        if (o.guid == kContentDesc())
-            hadContent = true;
-        else if (o.guid == kExtContent())
-            hadExt = true;
-        else if (o.guid == kHeaderExt() && o.bytes.size() >= 46) {
-            hadHeaderExt = true;
-            QList<Object> inner;
-            if (splitObjects(o.bytes.mid(46), 0, &inner)) {
-                QList<TWMATagFrame> dummy;
-                for (const Object& e : inner) {
-                    if (e.guid == kMetadata())
-                        readDescriptionRecords(e.bytes, false, &dummy, &metaForeign);
-                    else if (e.guid == kMetadataLib())
-                        readDescriptionRecords(e.bytes, true, &dummy, &libForeign);
-                }
-            }
+        if (o.guid != kHeaderExt())
+            continue;
+        QList<TWMATagFrame> dummy;
+        for (const Object& e : headerExtObjects(o.bytes)) {
+            if (e.guid == kMetadata())
+                readDescriptionRecords(e.bytes, false, &dummy, &metaForeign);
+            else if (e.guid == kMetadataLib())
+                readDescriptionRecords(e.bytes, true, &dummy, &libForeign);
         }
     }
     meta = metaForeign + meta;
@@ -710,17 +707,15 @@ int TWMATag::SaveToFile(const QString& name) {
             body += r;
         return objectBytes(g, body);
     };
-    auto headerExt = [&](const QByteArray* old) {
+    auto headerExt = [&](const QByteArray* old, bool withMetadata) {
         QByteArray inner;
-        QList<Object> objs;
-        if (old)
-            splitObjects(old->mid(46), 0, &objs);
+        const QList<Object> objs = old ? headerExtObjects(*old) : QList<Object>();
         for (const Object& e : objs)
             if (e.guid != kMetadata() && e.guid != kMetadataLib())
                 inner += e.bytes;
-        if (!meta.isEmpty())
+        if (withMetadata && !meta.isEmpty())
             inner += listObject(kMetadata(), meta);
-        if (!lib.isEmpty())
+        if (withMetadata && !lib.isEmpty())
             inner += listObject(kMetadataLib(), lib);
         QByteArray body = kHeaderExtReserved();
         tagio::putLe16(body, 6);
@@ -728,29 +723,35 @@ int TWMATag::SaveToFile(const QString& name) {
         return objectBytes(kHeaderExt(), body + inner);
     };
 
+    // Each of these objects is written once, where the first of its kind was; a file that
+    // has two gets everything they held in the first.
     QList<QByteArray> objects;
     qint64 filePropsIndex = -1;
+    bool wroteContent = false, wroteExt = false, wroteMetadata = false;
     for (const Object& o : pf.objects) {
         if (o.guid == kContentDesc()) {
-            if (haveContent)
+            if (haveContent && !wroteContent)
                 objects.append(contentObject());
+            wroteContent = true;
         } else if (o.guid == kExtContent()) {
-            if (!ext.isEmpty())
+            if (!ext.isEmpty() && !wroteExt)
                 objects.append(listObject(kExtContent(), ext));
+            wroteExt = true;
         } else if (o.guid == kHeaderExt()) {
-            objects.append(headerExt(&o.bytes));
+            objects.append(headerExt(&o.bytes, !wroteMetadata));
+            wroteMetadata = true;
         } else {
             if (o.guid == kFileProps())
                 filePropsIndex = objects.size();
             objects.append(o.bytes);
         }
     }
-    if (!hadContent && haveContent)
+    if (!wroteContent && haveContent)
         objects.append(contentObject());
-    if (!hadExt && !ext.isEmpty())
+    if (!wroteExt && !ext.isEmpty())
         objects.append(listObject(kExtContent(), ext));
-    if (!hadHeaderExt && (!meta.isEmpty() || !lib.isEmpty()))
-        objects.append(headerExt(nullptr));
+    if (!wroteMetadata && (!meta.isEmpty() || !lib.isEmpty()))
+        objects.append(headerExt(nullptr, true));
 
     QByteArray body;
     for (const QByteArray& o : objects)

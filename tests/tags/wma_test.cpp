@@ -304,30 +304,82 @@ QList<std::tuple<QString, uint8_t, QByteArray>> attributesButFileSize(const TWMA
     return out;
 }
 
+// A header extension around the given objects.
+QByteArray headerExtension(const QByteArray& objects) {
+    return asfGuid("5FBF03B5-A92E-11CF-8EE3-00C00C205365") + littleEndian(46 + objects.size(), 8) +
+           asfGuid("ABD3D211-A9BA-11CF-8EE6-00C00C205365") + littleEndian(6, 2) +
+           littleEndian(objects.size(), 4) + objects;
+}
+
+// A metadata object with one text record per name, for stream 0 in no particular language.
+QByteArray metadata(const QList<QPair<QString, QString>>& texts) {
+    QByteArray body = littleEndian(texts.size(), 2);
+    for (const auto& [name, text] : texts) {
+        TWMATagFrame value;
+        value.SetAsText(text);
+        const QByteArray n(reinterpret_cast<const char*>(name.utf16()), (name.size() + 1) * 2);
+        body += littleEndian(0, 4) + littleEndian(n.size(), 2) + littleEndian(0, 2) +
+                littleEndian(value.Stream.size(), 4) + n + value.Stream;
+    }
+    return asfGuid("C5F8CBEA-5BAF-4877-8467-AA8C44FA4CCA") + littleEndian(24 + body.size(), 8) +
+           body;
+}
+
+// The attributes a file shows, as "name=text" in the order read.
+QStringList shown(const TWMATag& tag) {
+    QStringList out;
+    for (const TWMATagFrame& f : tag.Frames)
+        if (f.origin != TWMATagFrame::Origin::ReadOnly)
+            out << f.Name + "=" + f.GetAsText();
+    return out;
+}
+
 // What a damaged or odd header shows is what a save writes: the saved file reads back with
 // the same attributes, and its size attribute is its new size.
 TEST(WmaOddHeaders, ReadBackTheSameAfterASave) {
     const QByteArray ab("a\0b\0", 4);
+    const QByteArray c("c\0\0\0", 4);
     const struct {
         const char* what;
         QByteArray header;
-        QString title, author;
+        QStringList shows;
     } cases[] = {
         {"object too short for its five lengths",
-         asfHeader(contentDescription({4, 0, 0x4100, 0, 0}, {}, 30)), "", ""},
+         asfHeader(contentDescription({4, 0, 0x4100, 0, 0}, {}, 30)),
+         {}},
         {"copyright beyond the object",
-         asfHeader(contentDescription({4, 4, 0x4100, 0, 0}, ab + ab)), "ab", "ab"},
-        {"title without its closing zero", asfHeader(contentDescription({4, 0, 0, 0, 0}, ab)), "ab",
-         ""},
+         asfHeader(contentDescription({4, 4, 0x4100, 0, 0}, ab + ab)),
+         {"Title=ab", "Author=ab"}},
+        {"title without its closing zero",
+         asfHeader(contentDescription({4, 0, 0, 0, 0}, ab)),
+         {"Title=ab"}},
         {"text after the closing zero",
-         asfHeader(contentDescription({8, 0, 0, 0, 0}, QByteArray("a\0\0\0b\0", 6) + ab)), "a", ""},
-        {"odd length", asfHeader(contentDescription({3, 2, 0, 0, 0}, QByteArray("a\0bc\0", 5))),
-         "a", "c"},
-        {"only zeros", asfHeader(contentDescription({4, 4, 0, 0, 0}, QByteArray(4, '\0') + ab)), "",
-         "ab"},
+         asfHeader(contentDescription({8, 0, 0, 0, 0}, QByteArray("a\0\0\0b\0", 6) + ab)),
+         {"Title=a"}},
+        {"odd length",
+         asfHeader(contentDescription({3, 2, 0, 0, 0}, QByteArray("a\0bc\0", 5))),
+         {"Title=a", "Author=c"}},
+        {"only zeros",
+         asfHeader(contentDescription({4, 4, 0, 0, 0}, QByteArray(4, '\0') + ab)),
+         {"Author=ab"}},
         {"attributes with an empty value and of an unknown type",
-         asfHeader(extendedContent({{"WM/Empty", 0, {}}, {"", 0, {}}, {"WM/Odd", 9, "xy"}})), "",
-         ""},
+         asfHeader(extendedContent({{"WM/Empty", 0, {}}, {"", 0, {}}, {"WM/Odd", 9, "xy"}})),
+         {"WM/Empty=", "=", "WM/Odd=0"}},
+        {"two content descriptions",
+         asfHeader(contentDescription({4, 0, 0, 0, 0}, ab) +
+                   contentDescription({4, 0, 0, 0, 0}, c)),
+         {"Title=ab", "Title=c"}},
+        {"two extended content descriptions",
+         asfHeader(extendedContent({{"A", 0, ab}}) + extendedContent({{"B", 0, c}})),
+         {"A=ab", "B=c"}},
+        {"two header extensions",
+         asfHeader(headerExtension(metadata({{"A", "x"}})) +
+                   headerExtension(metadata({{"B", "y"}}))),
+         {"A=x", "B=y"}},
+        {"metadata before a damaged object",
+         asfHeader(headerExtension(metadata({{"A", "x"}}) + QByteArray(16, 'g') +
+                                   littleEndian(0x7FFFFFFF, 8))),
+         {"A=x"}},
     };
     QTemporaryDir dir;
     const QString file = dir.filePath("odd.wma");
@@ -336,8 +388,7 @@ TEST(WmaOddHeaders, ReadBackTheSameAfterASave) {
         ASSERT_TRUE(testsupport::writeFile(file, c.header));
         TWMATag first;
         ASSERT_EQ(first.LoadFromFile(file), TWMATag::kOk);
-        EXPECT_EQ(first.ReadFrameByNameAsText("Title"), c.title);
-        EXPECT_EQ(first.ReadFrameByNameAsText("Author"), c.author);
+        EXPECT_EQ(shown(first), c.shows);
         ASSERT_EQ(first.SaveToFile(file), TWMATag::kOk) << first.LastError().toStdString();
         TWMATag again;
         ASSERT_EQ(again.LoadFromFile(file), TWMATag::kOk);
