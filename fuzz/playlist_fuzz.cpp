@@ -1,9 +1,8 @@
 // libFuzzer target over the playlist reader: any bytes as a ".vsk" file, read, decoded and
 // split into entries; every entry read is written back and must read back unchanged.
+#include "ScratchFile.h"
 #include "playlist/PlaylistFile.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,15 +19,10 @@ QStringList entries(const QStringList& lines) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/fuzz.vsk");
-    const QString copy = dir.path() + QStringLiteral("/copy.vsk");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QString path = fuzzing::scratchFile("fuzz.vsk", data, size);
+    const QString copy = fuzzing::scratchFolder() + QStringLiteral("/copy.vsk");
+    if (path.isEmpty())
+        return 0;
     const playlistfile::ReadResult lines = playlistfile::readLines(path);
     const playlistfile::LoadResult load = playlistfile::readPlaylist(path);
     if (load.status != lines.status)

@@ -1,9 +1,9 @@
 // libFuzzer target over the playlist writer with arbitrary paths: a list the writer accepts
 // must read back entry for entry; a list it refuses must leave no file.
+#include "ScratchFile.h"
 #include "playlist/PlaylistFile.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,8 +40,7 @@ QStringList pathsFrom(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/out.vsk");
+    const QString path = fuzzing::scratchFolder() + QStringLiteral("/out.vsk");
     QFile::remove(path);
     const QStringList paths = pathsFrom(data, size);
     const bool representable = playlistfile::unwritablePath(paths).isEmpty();

@@ -15,7 +15,13 @@
 
 namespace {
 
-// Numbers of the texts in the table.
+// Only the fuzz build, which rewrites scratch files in memory thousands of times a second,
+// leaves the syncs out; a product build always has them.
+#ifdef VASKELO_FUZZ_NO_FSYNC
+constexpr bool kSync = false;
+#else
+constexpr bool kSync = true;
+#endif
 
 QByteArray nativePath(const QString& path) {
     return QFile::encodeName(path);
@@ -32,6 +38,8 @@ QString randomSuffix() {
 // Syncs the folder so that the rename itself survives a power loss. File systems that
 // cannot sync a folder say EINVAL; that is no reason to report the write as failed.
 int syncFolder(const QString& folder) {
+    if (!kSync)
+        return 0;
     const int dfd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return errno;
@@ -209,7 +217,7 @@ bool SafeFile::commit() {
         return false;
     }
     QIODevice::close();
-    if (!direct_ && ::fsync(fd_) != 0) {
+    if (!direct_ && kSync && ::fsync(fd_) != 0) {
         fail(errno);
         discard();
         return false;
