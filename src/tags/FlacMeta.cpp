@@ -238,7 +238,11 @@ int TFlacTag::GetInfo(QIODevice& dev, bool buffered, bool parseTags) {
             return kFailed;
         if (!ogg.startsWith("OggS"))
             return kNotFlac;
-        if (ogg.size() < 79 || ogg[26] != 1 ||
+        // The first page holds the whole mapping packet, alone: a page that continues an
+        // earlier packet, or a packet that goes on to the next page, is not a stream's
+        // beginning, and reading on from it would take the comments for the mapping.
+        if (ogg.size() < 79 || ogg[26] != 1 || (uchar(ogg[5]) & oggpages::kContinued) ||
+            uchar(ogg[27]) < 51 || uchar(ogg[27]) == 255 ||
             ogg.mid(28, 5) != QByteArray("\x7F"
                                          "FLAC",
                                          5) ||

@@ -255,4 +255,33 @@ TEST(OggFlacTest, FfmpegOggFlacIsReadAndWritten) {
     Q_UNUSED(size);
 }
 
+// The first page of an Ogg FLAC stream holds the mapping packet alone. One marked as the
+// continuation of an earlier packet, or whose packet goes on to the next page, is not a
+// stream's beginning: reading on from it took the comments for the mapping packet, and a
+// save then wrote a file whose comments were gone.
+TEST(OggFlacTest, FirstPageThatIsNotABeginningIsRefused) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("o.oga");
+    ASSERT_TRUE(testsupport::makeTone(file, 0.2, 440, 8000, 1,
+                                      {"-c:a", "flac", "-f", "ogg", "-metadata", "title=Ogg"}));
+    const QByteArray good = testsupport::readFile(file);
+    ASSERT_EQ(good.mid(26, 2), QByteArray("\x01\x33")); // one segment: the 51-byte packet
+    // Marked as a continuation, with the comment page twice after it so that a reader that
+    // skips the mapping packet still finds comments to read.
+    const qsizetype second = good.indexOf("OggS", 4), third = good.indexOf("OggS", second + 4);
+    ASSERT_GT(third, second);
+    const QByteArray comments = good.mid(second, third - second);
+    QByteArray continued = good.left(second) + comments + good.mid(second);
+    continued[5] = char(uchar(continued[5]) | 1);
+    QByteArray spanning = good;
+    spanning[27] = char(255);
+    for (const QByteArray& bytes : {continued, spanning}) {
+        ASSERT_TRUE(testsupport::writeFile(file, bytes));
+        TFlacTag tag;
+        EXPECT_EQ(tag.LoadFromFile(file), TFlacTag::kNotOggFlac);
+        EXPECT_NE(tag.SaveToFile(file), TFlacTag::kOk);
+        EXPECT_EQ(testsupport::readFile(file), bytes);
+    }
+}
+
 } // namespace
