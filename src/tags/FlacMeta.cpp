@@ -201,6 +201,10 @@ int TFlacTag::GetInfo(QIODevice& dev, bool buffered, bool parseTags) {
             FPadding = len;
             FPaddingLast = last;
             FPaddingIndex = index;
+        } else if (type == 4) {
+            // A second comment block is not valid FLAC and readers take the first; carried
+            // over, it could land before the one a save writes and be read instead.
+            FMetaBlocksSize += len + 4;
         } else if (type > 6) {
             invalidBlock_ = true;
             return true;

@@ -199,6 +199,36 @@ TEST_F(FlacTest, LoadCodesForMissingAndForeignFiles) {
     EXPECT_EQ(tag.LoadFromFile(f.fileName()), 8);
 }
 
+// A second comment block is not read, and a save must not bring it before the comments it
+// writes, where the next read would take it for them.
+TEST_F(FlacTest, SecondCommentBlockIsDroppedBySave) {
+    metaflac({"--remove-all-tags", "--set-tag=TITLE=First"});
+    const QByteArray good = testsupport::readFile(file_);
+    // Right after the real comment block, another one (not last) holding TITLE=Second.
+    auto le32 = [](uint32_t v) {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(b, 4);
+    };
+    const QByteArray body = le32(1) + "v" + le32(1) + le32(12) + "TITLE=Second";
+    const QByteArray second =
+        QByteArray(1, char(4)) + QByteArray(2, '\0') + QByteArray(1, char(body.size())) + body;
+    qsizetype at = 4;
+    while (at + 4 <= good.size() && (uchar(good[at]) & 0x7F) != 4)
+        at += 4 + ((uchar(good[at + 1]) << 16) | (uchar(good[at + 2]) << 8) | uchar(good[at + 3]));
+    ASSERT_LT(at + 4, good.size());
+    at += 4 + ((uchar(good[at + 1]) << 16) | (uchar(good[at + 2]) << 8) | uchar(good[at + 3]));
+    const QByteArray bytes = good.left(at) + second + good.mid(at);
+    ASSERT_TRUE(testsupport::writeFile(file_, bytes));
+    TFlacTag tag;
+    ASSERT_EQ(tag.LoadFromFile(file_), TFlacTag::kOk);
+    EXPECT_EQ(tag.ReadFrameByNameAsText("TITLE"), "First");
+    ASSERT_EQ(tag.SaveToFile(file_), TFlacTag::kOk);
+    TFlacTag again;
+    ASSERT_EQ(again.LoadFromFile(file_), TFlacTag::kOk);
+    EXPECT_EQ(again.ReadFrameByNameAsText("TITLE"), "First");
+    EXPECT_EQ(metaflac({"--export-tags-to=-"}), "TITLE=First\n");
+}
+
 TEST_F(FlacTest, HostileLengthsAreRejected) {
     QFile f(file_);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
