@@ -225,7 +225,10 @@
     X(SystemError, 909)                                                                            \
     X(CannotReadSource, 910)                                                                       \
     X(TagsNotCarriedOver, 920)                                                                     \
-    X(NoTagsBetweenTypes, 921)
+    X(NoTagsBetweenTypes, 921)                                                                     \
+    X(NotARegularFile, 930)                                                                        \
+    X(LineBreakInValue, 931)                                                                       \
+    X(InvalidSettingsName, 932)
 
 enum class Tx : int {
 #define VASKELO_TEXT_ID(name, number) name = number,

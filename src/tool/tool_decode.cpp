@@ -2,6 +2,8 @@
 // playback does and prints the stream's shape; --raw writes the decoded range as
 // interleaved 32-bit float little-endian samples.
 #include "audio/bass.h"
+#include "base/FileErrors.h"
+#include "base/RegularFile.h"
 #include "base/SafeFile.h"
 #include "playback/StreamOpen.h"
 #include "tool/Commands.h"
@@ -11,7 +13,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 const ToolCommand kDecodeCommand{
@@ -39,16 +44,13 @@ bool parseSeconds(const QString& text, double* value) {
 // What keeps a file from being opened, in words; empty when it looks openable and the
 // decoder must decide.
 QString fileProblem(const QString& file) {
-    const QFileInfo info(file);
-    if (!info.exists())
-        return QStringLiteral("no such file");
-    if (info.isDir())
-        return QStringLiteral("is a folder, not a file");
-    if (!info.isReadable())
-        return QStringLiteral("cannot be read (permission denied)");
-    if (info.isFile() && info.size() == 0)
-        return QStringLiteral("is empty");
-    return {};
+    const int fd = regularfile::openFd(QFile::encodeName(file).constData());
+    if (fd < 0)
+        return fileErrorCause(errno);
+    struct stat st {};
+    const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
+    ::close(fd);
+    return empty ? QStringLiteral("is empty") : QString();
 }
 
 // The decoder's error code in words.
