@@ -4,6 +4,7 @@
 // A title is read only from the one regular file it names, through our own descriptor and
 // a list of audio demuxers; nothing in a file can make FFmpeg open another file or the
 // network (no playlist, concat or streaming demuxers, no protocols).
+#include "audio/AllowedInput.h"
 #include "audio/Decoder.h"
 #include "audio/bass.h"
 #include "base/RegularFile.h"
@@ -30,11 +31,6 @@ namespace {
 // Frames decoded before a seek target so that bit reservoirs, overlaps and predictors
 // have settled; MP3 needs at least 11,520 samples.
 constexpr int64_t kPreroll = 16384;
-
-// The demuxers a title may be read with: audio containers that hold their own data only.
-constexpr const char* kDemuxers = "wav,w64,mp3,flac,ogg,asf,aac,mov,ape,flv,dts,dtshd,ac3,eac3,"
-                                  "tta,mpc,mpc8,wv,aiff,caf,libopenmpt,matroska,au,amr,truehd,"
-                                  "mlp";
 
 // The regular file a decoder reads, handed to FFmpeg as its I/O so that no protocol is used.
 class FileInput {
@@ -120,7 +116,7 @@ public:
         fmt_->io_open = refuseOtherFiles;
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "usetoc", "0", 0);
-        av_dict_set(&opts, "format_whitelist", kDemuxers, 0);
+        av_dict_set(&opts, "format_whitelist", kAllowedDemuxers, 0);
         // Frees fmt_ and sets it to null on failure.
         rc = avformat_open_input(&fmt_, path_.c_str(), nullptr, &opts);
         av_dict_free(&opts);
