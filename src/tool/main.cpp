@@ -28,14 +28,15 @@ int overview() {
                                   "The program's logic without a window.\n\nCommands:\n");
     for (const ToolCommand* c :
          {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand, &kPlaylistReadCommand,
-          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand})
+          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand, &kSettingsGetCommand,
+          &kSettingsSetCommand, &kSettingsBackupCommand, &kSettingsRestoreCommand})
         text += commandLine(*c);
     text += QStringLiteral(
         "\nOptions:\n"
         "  --version   prints the program's version\n"
         "  -h, --help  shows this help; vaskelo-tool COMMAND --help shows a command's options\n"
         "\nSettings are read from VASKELO_DATA_DIR when it is set, else from the program's "
-        "folder;\nthe tool never writes them.\n");
+        "folder;\nonly the settings commands set, backup and restore change them.\n");
     toolPrint(text);
     return 0;
 }
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
         {QStringLiteral("tags"), runTags},         {QStringLiteral("decode"), runDecode},
         {QStringLiteral("playlist"), runPlaylist}, {QStringLiteral("convert"), runConvert},
-        {QStringLiteral("order"), runOrder},
+        {QStringLiteral("order"), runOrder},       {QStringLiteral("settings"), runSettings},
     };
     const auto it = commands.find(cmd);
     if (it == commands.end()) {
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
                                                               : QStringLiteral("unknown command");
         return usageError(QString(), QStringLiteral("%1 \"%2\"").arg(what, cmd));
     }
-    // The tool reads the program's settings and folders but never changes them.
+    // The tool reads the program's settings and folders but changes them only when a settings
+    // command is asked to.
     setSettingsReadOnly(true);
     readDirectories(QCoreApplication::applicationDirPath());
     Language = 2;
