@@ -53,27 +53,30 @@ class Case:
 
 
 def settings_cases(tool, folder):
-    """The settings file written key by key, and its backup copies both ways."""
-    cases = []
-    data = os.path.join(folder, "settings")
-    backup = os.path.join(data, "backup")
-    os.makedirs(backup)
-    env = {"VASKELO_DATA_DIR": data}
-    ini, db = os.path.join(data, "vaskelo.ini"), os.path.join(data, "vaskelo.db")
-    saved_ini, saved_db = os.path.join(backup, "vaskelo.ini"), os.path.join(backup, "vaskelo.db")
+    """The settings file written key by key, and its backup copies both ways; each writer in
+    a data folder of its own, so that none copies what another one's trials put back."""
     keys = "".join(f"key{i}=value of key {i}\n" for i in range(300))
-    with open(ini, "w") as f:
-        f.write("[settings]\nvolume=40\n" + keys + "[directories]\npath=/music\n")
-    with open(db, "wb") as f:
-        f.write(os.urandom(4 << 20))
-    with open(saved_ini, "w") as f:
-        f.write("[settings]\nvolume=10\n")
-    with open(saved_db, "wb") as f:
-        f.write(os.urandom(3 << 20))
-    cases.append(Case("settings set", [ini], [tool, "settings", "set", "volume", "41"], env))
-    cases.append(Case("settings backup", [saved_ini, saved_db], [tool, "settings", "backup"],
-                      env))
-    cases.append(Case("settings restore", [ini, db], [tool, "settings", "restore"], env))
+    live_ini = "[settings]\nvolume=40\n" + keys + "[directories]\npath=/music\n"
+    cases = []
+    for name, args in (("set", ["set", "volume", "41"]), ("backup", ["backup"]),
+                       ("restore", ["restore"])):
+        data = os.path.join(folder, "settings-" + name)
+        backup = os.path.join(data, "backup")
+        os.makedirs(backup)
+        ini, db = os.path.join(data, "vaskelo.ini"), os.path.join(data, "vaskelo.db")
+        saved_ini = os.path.join(backup, "vaskelo.ini")
+        saved_db = os.path.join(backup, "vaskelo.db")
+        with open(ini, "w") as f:
+            f.write(live_ini)
+        with open(db, "wb") as f:
+            f.write(os.urandom(4 << 20))
+        with open(saved_ini, "w") as f:
+            f.write("[settings]\nvolume=10\n")
+        with open(saved_db, "wb") as f:
+            f.write(os.urandom(3 << 20))
+        paths = {"set": [ini], "backup": [saved_ini, saved_db], "restore": [ini, db]}[name]
+        cases.append(Case("settings " + name, paths, [tool, "settings"] + args,
+                          {"VASKELO_DATA_DIR": data}))
     return cases
 
 
