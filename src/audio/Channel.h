@@ -46,6 +46,8 @@ public:
     bool seek(int64_t frame);
     virtual int64_t positionFrames() const = 0;
     virtual int64_t lengthFrames() const = 0;
+    // Waits for the exact length where only an estimate is known yet.
+    virtual void settleLength() {}
     virtual bool setAttribute(DWORD attrib, float value);
     virtual bool getAttribute(DWORD attrib, float& value) const;
     bool ended() const { return ended_; }
@@ -97,6 +99,7 @@ public:
     FileStream(std::unique_ptr<Decoder> dec, DWORD flags);
     int64_t positionFrames() const override;
     int64_t lengthFrames() const override;
+    void settleLength() override;
 
 protected:
     int64_t readFrames(float* out, int64_t frames) override;
@@ -131,6 +134,7 @@ public:
     ~TempoStream() override;
     int64_t positionFrames() const override;
     int64_t lengthFrames() const override;
+    void settleLength() override;
     bool setAttribute(DWORD attrib, float value) override;
     bool getAttribute(DWORD attrib, float& value) const override;
     float rateRatio() const { return freq_ / float(rate); }
