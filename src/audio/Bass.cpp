@@ -722,3 +722,11 @@ bool audio::settleLength(DWORD handle) {
     ch->settleLength();
     return true;
 }
+
+bool audio::lengthIsExact(DWORD handle) {
+    auto ch = find(handle);
+    if (!ch)
+        return true;
+    std::lock_guard lock(ch->mu);
+    return ch->lengthIsExact();
+}

@@ -223,6 +223,9 @@ int64_t FileStream::readFrames(float* out, int64_t frames) {
 void FileStream::settleLength() {
     dec_->waitForExactLength();
 }
+bool FileStream::lengthIsExact() const {
+    return dec_->lengthIsExact();
+}
 bool FileStream::seekFrames(int64_t frame) {
     return dec_->seek(frame);
 }
@@ -339,6 +342,11 @@ int64_t TempoStream::lengthFrames() const {
 void TempoStream::settleLength() {
     std::lock_guard lock(source->mu);
     source->settleLength();
+}
+
+bool TempoStream::lengthIsExact() const {
+    std::lock_guard lock(source->mu);
+    return source->lengthIsExact();
 }
 
 int64_t TempoStream::readFrames(float* out, int64_t frames) {

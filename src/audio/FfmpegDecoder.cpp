@@ -366,9 +366,24 @@ private:
         return n > 0 ? n : 0;
     }
 
+    // Where a byte seek finds a packet again: its own position, or for Musepack 8 the chunk
+    // header before it ("AP" and the chunk's size, header included, as a 7-bit varint).
+    int64_t seekPosition(const AVPacket* pkt) const {
+        if (pkt->pos < 0 || std::strcmp(fmt_->iformat->name, "mpc8") != 0)
+            return pkt->pos;
+        for (int n = 1; n <= 8; ++n) {
+            int len = 1;
+            for (int64_t v = (int64_t(pkt->size) + 2 + n) >> 7; v; v >>= 7)
+                ++len;
+            if (len == n)
+                return pkt->pos - 2 - n;
+        }
+        return -1;
+    }
+
     // Gives a packet of a counted stream our sample counter as its timestamp.
     void stampCounted(AVPacket* pkt) {
-        if (expectPos_ >= 0 && pkt->pos != expectPos_)
+        if (expectPos_ >= 0 && seekPosition(pkt) != expectPos_)
             markMissed_ = true;
         expectPos_ = -1;
         const int64_t n = packetFrames(pkt);
@@ -506,7 +521,7 @@ private:
             return seekToMark(target - prerollFor()) || restartFromBeginning();
         int64_t preroll = prerollFor();
         const bool timed = clock_ == Clock::Exact || (clock_ == Clock::Quantized && !quantBroken_);
-        for (int attempt = 0; attempt < 4 && timed && firstPts_ != AV_NOPTS_VALUE; ++attempt) {
+        for (int attempt = 0; attempt < 6 && timed && firstPts_ != AV_NOPTS_VALUE; ++attempt) {
             const int64_t from = target - preroll;
             if (from <= 0)
                 break;
@@ -515,7 +530,7 @@ private:
                 break;
             if (startedAtOrBefore(from))
                 return true;
-            preroll *= 4;
+            preroll *= 2; // the demuxer landed too late (a coarse index): ask for earlier
         }
         // Timestamps that cannot be used, or a target near the start: decode from the start.
         return restartFromBeginning();
@@ -583,12 +598,13 @@ private:
         while (!cancelled() && av_read_frame(fmt_, pkt_) >= 0) {
             if (pkt_->stream_index == stream_) {
                 const int64_t n = packetFrames(pkt_);
-                if (n <= 0 || pkt_->pos < 0) {
+                const int64_t pos = seekPosition(pkt_);
+                if (n <= 0 || pos < 0) {
                     av_packet_unref(pkt_);
                     return {};
                 }
                 if (count - lastMark >= kMarkSpacing) {
-                    marks.push_back({pkt_->pos, count});
+                    marks.push_back({pos, count});
                     lastMark = count;
                 }
                 count += n;

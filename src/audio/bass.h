@@ -227,4 +227,6 @@ namespace audio {
 // the exact length in the background; this waits for that measurement (for batch work and
 // tests; playback never waits). False for an unknown handle.
 bool settleLength(DWORD handle);
+// True once the length is the measured one (true for an unknown handle: nothing to wait for).
+bool lengthIsExact(DWORD handle);
 } // namespace audio
