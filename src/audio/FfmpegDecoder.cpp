@@ -126,8 +126,9 @@ struct PacketMark {
 // What the scan learns, shared by a decoder and the thread that scans for it.
 struct ScanResult {
     std::mutex mu;
-    std::condition_variable finishedChanged;
+    std::condition_variable changed;
     std::atomic<bool> cancel{false};
+    bool marksDone = false; // the marks come first: a seek waits only for them
     bool finished = false;
     int64_t length = -1;
     std::vector<PacketMark> marks;
@@ -242,13 +243,7 @@ public:
         adoptScan();
         return lengthExact_;
     }
-    void waitForExactLength() override {
-        if (scan_) {
-            std::unique_lock lock(scan_->mu);
-            scan_->finishedChanged.wait(lock, [&] { return scan_->finished; });
-        }
-        adoptScan();
-    }
+    void waitForExactLength() override { waitForScan(&ScanResult::finished); }
     int64_t position() const override { return pos_; }
 
     int64_t read(float* out, int64_t frames) override {
@@ -572,7 +567,7 @@ private:
         if (from <= 0)
             return false;
         if (!marksReady_)
-            waitForExactLength();
+            waitForScan(&ScanResult::marksDone);
         const int64_t wanted = from + firstPts_;
         auto it = std::upper_bound(marks_.begin(), marks_.end(), wanted,
                                    [](int64_t v, const PacketMark& m) { return v < m.count; });
@@ -635,6 +630,12 @@ private:
             if (counter.openInput() == BASS_OK)
                 marks = counter.collectMarks();
         }
+        {
+            std::lock_guard lock(result->mu);
+            result->marks = marks;
+            result->marksDone = true;
+        }
+        result->changed.notify_all();
         int64_t length = -1;
         if (!result->cancel) {
             FfmpegDecoder tail(path, &result->cancel);
@@ -644,23 +645,34 @@ private:
                 length = tail.measureLength();
             }
         }
-        std::lock_guard lock(result->mu);
-        result->marks = std::move(marks);
-        result->length = length;
-        result->finished = true;
-        result->finishedChanged.notify_all();
+        {
+            std::lock_guard lock(result->mu);
+            result->length = length;
+            result->finished = true;
+        }
+        result->changed.notify_all();
     }
 
-    // Takes over what a finished scan found, once.
+    void waitForScan(bool ScanResult::*stage) {
+        if (scan_) {
+            std::unique_lock lock(scan_->mu);
+            scan_->changed.wait(lock, [&] { return (*scan_).*stage; });
+        }
+        adoptScan();
+    }
+
+    // Takes over what the scan has found so far, each part once.
     void adoptScan() const {
         if (adopted_ || !scan_)
             return;
         std::lock_guard lock(scan_->mu);
+        if (scan_->marksDone && !marksReady_) {
+            marks_ = std::move(scan_->marks);
+            marksReady_ = true;
+        }
         if (!scan_->finished)
             return;
         adopted_ = true;
-        marks_ = std::move(scan_->marks);
-        marksReady_ = true;
         if (!lengthExact_ && scan_->length > 0) {
             length_ = scan_->length;
             lengthExact_ = true;

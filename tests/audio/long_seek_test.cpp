@@ -15,17 +15,10 @@ QString longFixture(const QString& ext) {
         return path;
     QDir().mkpath(dir);
     const QString part = path + QStringLiteral(".part");
-    const QStringList tone = {QStringLiteral("-nostdin"),
-                              QStringLiteral("-v"),
-                              QStringLiteral("error"),
-                              QStringLiteral("-y"),
-                              QStringLiteral("-f"),
-                              QStringLiteral("lavfi"),
-                              QStringLiteral("-i"),
-                              QStringLiteral("sine=frequency=440:beep_factor=2:sample_rate=44100:"
-                                             "duration=3600"),
-                              QStringLiteral("-ac"),
-                              QStringLiteral("1")};
+    const QStringList tone =
+        QStringLiteral("-nostdin -v error -y -f lavfi -i "
+                       "sine=frequency=440:beep_factor=2:sample_rate=44100:duration=3600 -ac 1")
+            .split(QLatin1Char(' '));
     bool made = false;
     if (ext == QLatin1String("wma")) {
         made = fixtures::run(QStringLiteral("ffmpeg"),
