@@ -110,6 +110,43 @@ TEST_F(Decode, SeeksGiveTheSamplesOfAFullDecode) {
     }
 }
 
+// A file cut short still claims its whole length in its header: the measured length is what
+// really decodes, a seek into the missing part fails cleanly, one before it still lands.
+TEST_F(Decode, ATruncatedFileMeasuresWhatIsThere) {
+    for (const auto& f : *files_) {
+        SCOPED_TRACE(f.type.toStdString());
+        QFile in(f.path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const QString cut = dir_->path() + QStringLiteral("/cut-") + QFileInfo(f.path).fileName();
+        ASSERT_TRUE(fixtures::writeFile(cut, bytes.left(bytes.size() * 6 / 10)));
+        const DWORD whole = open(cut);
+        if (!whole)
+            continue; // some containers refuse a file without its end; that is fine too
+        BASS_CHANNELINFO info{};
+        BASS_ChannelGetInfo(whole, &info);
+        const std::vector<float> all = fixtures::readAll(whole);
+        BASS_StreamFree(whole);
+        const size_t frames = all.size() / info.chans;
+        ASSERT_GT(frames, size_t(info.freq));
+
+        const DWORD h = open(cut);
+        ASSERT_NE(h, 0u);
+        const QWORD frameBytes = QWORD(info.chans) * 4;
+        EXPECT_FALSE(
+            BASS_ChannelSetPosition(h, QWORD(frames + info.freq / 2) * frameBytes, BASS_POS_BYTE))
+            << "past what is there";
+        audio::settleLength(h);
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), QWORD(frames) * frameBytes);
+        const size_t target = frames - size_t(info.freq) / 2;
+        ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(target) * frameBytes, BASS_POS_BYTE));
+        const std::vector<float> got = fixtures::readAll(h);
+        ASSERT_EQ(got.size(), (frames - target) * info.chans);
+        EXPECT_EQ(maxDiff(got.data(), all.data() + target * info.chans, got.size()), 0.0f);
+        BASS_StreamFree(h);
+    }
+}
+
 TEST_F(Decode, SixteenBitStreamsCountTwoBytesPerSample) {
     const DWORD h = open(files_->front().path, 0);
     ASSERT_NE(h, 0u);
