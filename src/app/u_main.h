@@ -140,6 +140,7 @@ private:
     void disable_Buttons();
     void ShowLauftext(const QString& text, bool force);
     void Position_merken();
+    void setSongRange(int seconds);
     void btn_fromPositionClick();
     bool eventFilter(QObject* o, QEvent* e) override;
 

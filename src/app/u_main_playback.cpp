@@ -158,13 +158,12 @@ void TForm1::wireTransport() {
                                          tags.fields.value(QStringLiteral("artist")),
                                          tags.fields.value(QStringLiteral("album")), length);
                 }
-                SBar_SongPos->setRange(0, length);
-                if (length / 10 >= 1 && length / 10 <= 32767)
-                    SBar_SongPos->setPageStep(length / 10);
+                setSongRange(length);
                 Timer1->setInterval(19);
                 if (auto* b = findChild<QToolButton*>(QStringLiteral("btn_Position_merken")))
                     b->setEnabled(true);
             });
+    connect(player_.get(), &PlayControl::lengthChanged, this, &TForm1::setSongRange);
     connect(player_.get(), &PlayControl::positionChanged, this, [this](int s, const QString& text) {
         if (!SBar_SongPos->isSliderDown())
             SBar_SongPos->setValue(s);
@@ -348,6 +347,12 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
     return QMainWindow::eventFilter(o, e);
 }
 
+void TForm1::setSongRange(int seconds) {
+    SBar_SongPos->setRange(0, seconds);
+    if (seconds / 10 >= 1 && seconds / 10 <= 32767)
+        SBar_SongPos->setPageStep(seconds / 10);
+}
+
 void TForm1::Position_merken() {
     if (!positions_ || model_->isEmpty())
         return;
@@ -360,6 +365,9 @@ void TForm1::btn_fromPositionClick() {
     const auto stored = positionForSelected(*positions_, *model_, AudioCD, player_->converting);
     if (stored && player_->f_PlayTitel()) {
         const HSTREAM ch = currentChannel();
+        // A position past the estimated end waits for the measured length.
+        if (QWORD(*stored) >= BASS_ChannelGetLength(ch, BASS_POS_BYTE))
+            audio::settleLength(ch);
         if (seekToStored(*stored, int64_t(BASS_ChannelGetLength(ch, BASS_POS_BYTE))))
             BASS_ChannelSetPosition(ch, QWORD(*stored), BASS_POS_BYTE);
     }

@@ -713,3 +713,20 @@ BOOL BASS_StreamFree(HSTREAM handle) {
 BOOL BASS_MusicFree(HMUSIC handle) {
     return BASS_StreamFree(handle);
 }
+
+bool audio::settleLength(DWORD handle) {
+    auto ch = find(handle);
+    if (!ch)
+        return false;
+    std::lock_guard lock(ch->mu);
+    ch->settleLength();
+    return true;
+}
+
+bool audio::lengthIsExact(DWORD handle) {
+    auto ch = find(handle);
+    if (!ch)
+        return true;
+    std::lock_guard lock(ch->mu);
+    return ch->lengthIsExact();
+}

@@ -96,7 +96,12 @@ int64_t Channel::pull(float* out, int64_t frames) {
 }
 
 bool Channel::seek(int64_t frame) {
-    if (frame < 0 || (lengthFrames() > 0 && frame > lengthFrames()))
+    if (frame < 0)
+        return false;
+    // Beyond an estimated end, the exact length decides.
+    if (lengthFrames() > 0 && frame > lengthFrames())
+        settleLength();
+    if (lengthFrames() > 0 && frame > lengthFrames())
         return false;
     if (!seekFrames(frame))
         return false;
@@ -215,6 +220,12 @@ int64_t FileStream::lengthFrames() const {
 int64_t FileStream::readFrames(float* out, int64_t frames) {
     return dec_->read(out, frames);
 }
+void FileStream::settleLength() {
+    dec_->waitForExactLength();
+}
+bool FileStream::lengthIsExact() const {
+    return dec_->lengthIsExact();
+}
 bool FileStream::seekFrames(int64_t frame) {
     return dec_->seek(frame);
 }
@@ -326,6 +337,16 @@ int64_t TempoStream::positionFrames() const {
 int64_t TempoStream::lengthFrames() const {
     std::lock_guard lock(source->mu);
     return source->lengthFrames();
+}
+
+void TempoStream::settleLength() {
+    std::lock_guard lock(source->mu);
+    source->settleLength();
+}
+
+bool TempoStream::lengthIsExact() const {
+    std::lock_guard lock(source->mu);
+    return source->lengthIsExact();
 }
 
 int64_t TempoStream::readFrames(float* out, int64_t frames) {

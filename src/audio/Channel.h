@@ -46,6 +46,9 @@ public:
     bool seek(int64_t frame);
     virtual int64_t positionFrames() const = 0;
     virtual int64_t lengthFrames() const = 0;
+    // Waits for the exact length where only an estimate is known yet.
+    virtual void settleLength() {}
+    virtual bool lengthIsExact() const { return true; }
     virtual bool setAttribute(DWORD attrib, float value);
     virtual bool getAttribute(DWORD attrib, float& value) const;
     bool ended() const { return ended_; }
@@ -97,6 +100,8 @@ public:
     FileStream(std::unique_ptr<Decoder> dec, DWORD flags);
     int64_t positionFrames() const override;
     int64_t lengthFrames() const override;
+    void settleLength() override;
+    bool lengthIsExact() const override;
 
 protected:
     int64_t readFrames(float* out, int64_t frames) override;
@@ -131,6 +136,8 @@ public:
     ~TempoStream() override;
     int64_t positionFrames() const override;
     int64_t lengthFrames() const override;
+    void settleLength() override;
+    bool lengthIsExact() const override;
     bool setAttribute(DWORD attrib, float value) override;
     bool getAttribute(DWORD attrib, float& value) const override;
     float rateRatio() const { return freq_ / float(rate); }

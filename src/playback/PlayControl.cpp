@@ -191,12 +191,20 @@ void PlayControl::tick() {
         emit levelsChanged(int(level & 0xFFFF), int(level >> 16));
     const double pos = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE));
     const double len = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE));
+    // A title starts on the container's estimate; the measured length arrives a moment later.
+    if (const int seconds = int(std::lround(len)); seconds != songLength_ && len > 0) {
+        songLength_ = seconds;
+        emit statusChanged(1, SecToTime(songLength_, songLength_));
+        emit lengthChanged(songLength_);
+    }
     if (!sliding_) {
         const int s = int(std::lround(pos));
         emit positionChanged(s, SecToTime(s, songLength_));
     }
     // The end sync normally reports the end; this catches a stream that stops short of it.
-    if (songLength_ > 0 && pos >= len - 0.2 && list_->count() > 0 && !list_->fileName(0).isEmpty())
+    // Only against the measured length: an estimate may end before the title does.
+    if (songLength_ > 0 && pos >= len - 0.2 && audio::lengthIsExact(ch) && list_->count() > 0 &&
+        !list_->fileName(0).isEmpty())
         advance();
 }
 

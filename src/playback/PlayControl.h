@@ -64,6 +64,8 @@ public:
 
 signals:
     void titleStarted(int row, const QString& path, int lengthSeconds);
+    // The exact length replaced the estimate the title started on.
+    void lengthChanged(int lengthSeconds);
     void positionChanged(int seconds, const QString& text);
     void levelsChanged(int left, int right);
     void stopped();

@@ -105,6 +105,8 @@ int runDecode(const QStringList& args) {
     }
     BASS_CHANNELINFO info{};
     BASS_ChannelGetInfo(h, &info);
+    // A batch tool reports the exact length, not the container's estimate playback starts on.
+    audio::settleLength(h);
     const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
     QJsonObject o;
     o[QStringLiteral("rate")] = int(info.freq);

@@ -163,3 +163,47 @@ TEST_F(PlayControlTest, NextFollowsTheOptionAndPreviousGoesBackOrRestarts) {
     EXPECT_FALSE(pc.isPlaying());
     EXPECT_EQ(pc.playingRow(), -1);
 }
+
+// A Musepack header counts whole packets of 1.7 s, so the title may start on a short estimate;
+// the measured length replaces it and the title still plays to its real end.
+TEST_F(PlayControlTest, TheMeasuredLengthReplacesTheEstimate) {
+    if (!testsupport::haveProgram(QStringLiteral("mpcenc")))
+        GTEST_SKIP() << "mpcenc (musepack-tools) is missing";
+    const QString wav = home_.path() + QStringLiteral("m.wav");
+    const QString mpc = home_.path() + QStringLiteral("m.mpc");
+    ASSERT_TRUE(testsupport::makeTone(wav, 2.6, 550));
+    ASSERT_EQ(
+        testsupport::run(QStringLiteral("mpcenc"), {QStringLiteral("--silent"), wav, mpc}).exitCode,
+        0);
+    FakeList one;
+    one.files << mpc;
+    PlayControl pc(&one);
+    pc.options = PlaybackOptions{false, true, false, false};
+    int startedWith = -1;
+    QList<int> lengths;
+    bool stopped = false;
+    QObject::connect(&pc, &PlayControl::titleStarted,
+                     [&](int, const QString&, int length) { startedWith = length; });
+    QObject::connect(&pc, &PlayControl::lengthChanged, [&](int length) { lengths << length; });
+    QObject::connect(&pc, &PlayControl::stopped, [&] { stopped = true; });
+    ASSERT_TRUE(pc.f_PlayTitel());
+    double furthest = 0;
+    // The window's timer drives tick(); here the loop does.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (chan)
+                furthest = std::max(
+                    furthest,
+                    BASS_ChannelBytes2Seconds(chan, BASS_ChannelGetPosition(chan, BASS_POS_BYTE)));
+            pc.tick();
+            return stopped;
+        },
+        10000));
+    // The measurement may win the race with the start on a file this short; either way the
+    // window ends up with the measured length.
+    const int last = lengths.isEmpty() ? startedWith : lengths.last();
+    EXPECT_EQ(last, 3) << "2.6 s and the encoder's padding";
+    if (startedWith != 3)
+        EXPECT_FALSE(lengths.isEmpty()) << "started on the estimate and was told the length";
+    EXPECT_GT(furthest, 2.0) << "played past the estimated end of 1.7 s";
+}
