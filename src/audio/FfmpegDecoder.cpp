@@ -113,10 +113,11 @@ enum class Clock {
     Unknown,   // none of these: a seek decodes from the start
 };
 
-// A packet found by the scan: its byte position and the sample count of all packets before it.
+// A packet found by the scan: its byte position and, for counted streams, the sample count of
+// all packets before it, else its own timestamp.
 struct PacketMark {
     int64_t pos;
-    int64_t count;
+    int64_t at;
 };
 
 // What the scan learns, shared by a decoder and the thread that scans for it.
@@ -176,6 +177,10 @@ public:
                 fmt_->streams[i]->discard = AVDISCARD_ALL;
         AVStream* st = fmt_->streams[stream_];
         clock_ = chooseClock();
+        // Demuxers that find a time by reading every packet up to it (MP3 and ADTS without a
+        // usable table of contents) are handed the scan's marks as their index.
+        scanIndexes_ = clock_ == Clock::Exact && (std::strcmp(fmt_->iformat->name, "mp3") == 0 ||
+                                                  std::strcmp(fmt_->iformat->name, "aac") == 0);
         // Counted packets carry our own sample counter as their timestamp.
         tsBase_ =
             clock_ == Clock::Counted ? AVRational{1, st->codecpar->sample_rate} : st->time_base;
@@ -225,7 +230,8 @@ public:
         if (rc != BASS_OK)
             return rc;
         scan_ = std::make_shared<ScanResult>();
-        scanThread_ = std::thread(&FfmpegDecoder::scanTitle, path_, clock_, scan_);
+        scanThread_ = std::thread(&FfmpegDecoder::scanTitle, path_,
+                                  clock_ == Clock::Counted || scanIndexes_, scan_);
         return BASS_OK;
     }
 
@@ -306,6 +312,7 @@ private:
         flushed_ = false;
         counter_ = 0;
         expectPos_ = -1;
+        indexFed_ = false;
     }
 
     Clock chooseClock() const {
@@ -508,6 +515,15 @@ private:
     // Positions the decoder on a frame that starts at or before `target` with a known index.
     bool seekBefore(int64_t target) {
         adoptScan();
+        if (scanIndexes_) {
+            if (!marksReady_)
+                waitForScan(&ScanResult::marksDone);
+            if (!indexFed_) {
+                for (const PacketMark& m : marks_)
+                    av_add_index_entry(fmt_->streams[stream_], m.pos, m.at, 0, 0, AVINDEX_KEYFRAME);
+                indexFed_ = true;
+            }
+        }
         if (clock_ == Clock::Counted)
             return seekToMark(target - prerollFor()) || restartFromBeginning();
         int64_t preroll = prerollFor();
@@ -566,13 +582,13 @@ private:
             waitForScan(&ScanResult::marksDone);
         const int64_t wanted = from + firstPts_;
         auto it = std::upper_bound(marks_.begin(), marks_.end(), wanted,
-                                   [](int64_t v, const PacketMark& m) { return v < m.count; });
+                                   [](int64_t v, const PacketMark& m) { return v < m.at; });
         if (it == marks_.begin())
             return false;
         --it;
         if (av_seek_frame(fmt_, stream_, it->pos, AVSEEK_FLAG_BYTE) < 0)
             return false;
-        counter_ = it->count;
+        counter_ = it->at;
         expectPos_ = it->pos;
         markMissed_ = false;
         const bool ok = startedAtOrBefore(from);
@@ -581,7 +597,7 @@ private:
     }
 
     // The scan's side: notes a mark every kMarkSpacing samples, reading packets only.
-    // Returns no marks when a packet does not tell its position or sample count.
+    // Returns no marks when a packet does not tell its position, sample count or timestamp.
     std::vector<PacketMark> collectMarks() {
         std::vector<PacketMark> marks;
         int64_t count = 0;
@@ -590,12 +606,13 @@ private:
             if (pkt_->stream_index == stream_) {
                 const int64_t n = packetFrames(pkt_);
                 const int64_t pos = seekPosition(pkt_);
-                if (n <= 0 || pos < 0) {
+                const int64_t at = clock_ == Clock::Counted ? count : pkt_->pts;
+                if (n <= 0 || pos < 0 || at == AV_NOPTS_VALUE) {
                     av_packet_unref(pkt_);
                     return {};
                 }
                 if (count - lastMark >= kMarkSpacing) {
-                    marks.push_back({pos, count});
+                    marks.push_back({pos, at});
                     lastMark = count;
                 }
                 count += n;
@@ -619,9 +636,9 @@ private:
         return pendingStart_;
     }
 
-    static void scanTitle(std::string path, Clock clock, std::shared_ptr<ScanResult> result) {
+    static void scanTitle(std::string path, bool wantMarks, std::shared_ptr<ScanResult> result) {
         std::vector<PacketMark> marks;
-        if (clock == Clock::Counted) {
+        if (wantMarks) {
             FfmpegDecoder counter(path, &result->cancel);
             if (counter.openInput() == BASS_OK)
                 marks = counter.collectMarks();
@@ -698,6 +715,8 @@ private:
     int64_t counter_ = 0;    // counted streams: samples of the packets read so far
     int64_t expectPos_ = -1; // counted streams: where the next packet must start after a seek
     bool markMissed_ = false;
+    bool scanIndexes_ = false;
+    bool indexFed_ = false; // the demuxer has the marks in its index
     mutable std::vector<PacketMark> marks_;
     mutable bool marksReady_ = false;
     mutable bool adopted_ = false;

@@ -1,4 +1,4 @@
-// Hour-long WMA and Musepack titles open on an estimate, measure their exact length in the
+// Hour-long WMA, Musepack and MP3 titles open on an estimate, measure their exact length in the
 // background, and seek anywhere sample-exactly. Correctness only: the times are benchmarks.
 #include "AudioFixtures.h"
 
@@ -20,11 +20,14 @@ QString longFixture(const QString& ext) {
                        "sine=frequency=440:beep_factor=2:sample_rate=44100:duration=3600 -ac 1")
             .split(QLatin1Char(' '));
     bool made = false;
-    if (ext == QLatin1String("wma")) {
+    if (ext != QLatin1String("mpc")) {
+        const QString codec = ext == QLatin1String("wma") ? QStringLiteral("wmav2 -f asf")
+                                                          : QStringLiteral("libmp3lame -f mp3");
         made = fixtures::run(QStringLiteral("ffmpeg"),
-                             tone + QStringList{QStringLiteral("-c:a"), QStringLiteral("wmav2"),
-                                                QStringLiteral("-b:a"), QStringLiteral("32k"),
-                                                QStringLiteral("-f"), QStringLiteral("asf"), part})
+                             tone +
+                                 QStringList{QStringLiteral("-b:a"), QStringLiteral("32k"),
+                                             QStringLiteral("-c:a")} +
+                                 codec.split(QLatin1Char(' ')) + QStringList{part})
                    .exitCode == 0;
     } else {
         int fds[2];
@@ -139,7 +142,7 @@ TEST_P(LongTitle, OpensAndSeeksAnywhereLikeAFullDecode) {
     EXPECT_TRUE(last == wantLast) << "the last second";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LongTitle, ::testing::Values("wma", "mpc"));
+INSTANTIATE_TEST_SUITE_P(Formats, LongTitle, ::testing::Values("wma", "mpc", "mp3"));
 
 // Freeing a title while its length is still being measured stops the measurement; nothing
 // it uses is gone before it ends (sanitizer builds check the rest).
