@@ -112,18 +112,25 @@ QString f_Load_Eigene() {
     return s.size() < 3 * kEqBands - 1 ? presetBands(0) : s;
 }
 
+bool equalizerValuesFrom(const QString& stored, const QString& own, int values[kEqBands],
+                         int* presetIndex) {
+    if (stored.size() != 3 * kEqBands + 1)
+        return false;
+    const QChar digit = stored.at(3 * kEqBands);
+    if (digit < QLatin1Char('0') || digit >= QLatin1Char('0' + kPresetCount))
+        return false;
+    *presetIndex = digit.digitValue();
+    std::fill(values, values + kEqBands, eqnormal);
+    parseEqualizerBands(*presetIndex == kOwnPreset ? own : stored, values);
+    return true;
+}
+
 void Equalizer_Einstellungen_laden(HSTREAM) {
-    QString s = iniString(SettingsKeys::kSettings, SettingsKeys::kEqualizer, QString()).trimmed();
+    const QString s =
+        iniString(SettingsKeys::kSettings, SettingsKeys::kEqualizer, QString()).trimmed();
     setnormal();
-    if (s.size() == 3 * kEqBands + 1) {
-        const QChar digit = s.at(3 * kEqBands);
-        if (digit >= QLatin1Char('0') && digit < QLatin1Char('0' + kPresetCount)) {
-            choose_index = digit.digitValue();
-            if (choose_index == kOwnPreset)
-                s = f_Load_Eigene();
-            parseEqualizerBands(s, eqValues);
-        }
-    }
+    if (s.size() == 3 * kEqBands + 1)
+        equalizerValuesFrom(s, f_Load_Eigene(), eqValues, &choose_index);
     init_Equalizer();
 }
 

@@ -24,6 +24,12 @@ QString equalizerString(const int values[kEqBands], int presetIndex);
 // Reads the pairs at characters 3k (k = 0 … 10) of a string of at least 32 characters. False,
 // and `values` untouched, when the string is short or a pair is not hex in 00 … 14.
 bool parseEqualizerBands(const QString& s, int values[kEqBands]);
+// The band values a stored string stands for, as loading reads it: a 34-character string
+// whose last character is the preset digit 0 … 5; for 5 the bands come from `own` (the own
+// setting, see f_Load_Eigene). False, and nothing changed, when the string is not of that form;
+// a well-formed string with bad band pairs gives flat bands.
+bool equalizerValuesFrom(const QString& stored, const QString& own, int values[kEqBands],
+                         int* presetIndex);
 // The band pairs of preset 0 … 4 (without the preset digit); empty for any other index.
 QString presetBands(int index);
 constexpr int kOwnPreset = 5;

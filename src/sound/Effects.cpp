@@ -52,6 +52,10 @@ bool EffectsControl::active() const {
 
 void EffectsControl::create() {
     setTempo(iniInt(SettingsKeys::kSettings, SettingsKeys::kTempo, 0));
+    followStream();
+}
+
+void EffectsControl::followStream() {
     BASS_CHANNELINFO info{};
     if (active() && BASS_ChannelGetInfo(channel_(), &info) && info.freq > 0) {
         freq_ = int(info.freq);

@@ -31,8 +31,11 @@ public:
     // channel: the main playback stream (a tempo stream) at the time of the call.
     explicit EffectsControl(std::function<HSTREAM()> channel);
 
-    // First opening: the remembered tempo, and the rate range of the playing stream.
+    // First opening: the remembered tempo, then followStream().
     void create();
+    // When the stream is active: its native rate, the rate range around it, and the rate
+    // set to the native one.
+    void followStream();
     // Closing: the tempo is remembered.
     void close();
 
