@@ -288,6 +288,7 @@ void TForm1::Timer1Timer() {
         return;
     entry(this, "Zeileentfernen1")->setEnabled(model_->count() > 0);
     player_->tick();
+    spectrumTick();
 }
 
 void TForm1::Timer2Timer() {
