@@ -263,6 +263,9 @@ TempoStream::TempoStream(std::shared_ptr<Channel> src, DWORD f)
     applied_.freq = float(rate);
     st_->setSampleRate(uint(rate));
     st_->setChannels(uint(channels));
+    // The quick search for the best overlap costs a third of the full one and is not heard
+    // on music; it keeps tempo changes cheap enough to leave on for every title.
+    st_->setSetting(SETTING_USE_QUICKSEEK, 1);
 }
 
 TempoStream::~TempoStream() = default;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fftw3.h>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace audio {
@@ -98,6 +99,26 @@ void PeakEq::takeParameters(int rate) {
     }
 }
 
+// Both channels in one pass: two independent filter chains keep the processor busy.
+void PeakEq::processStereo(Band& b, float* data, int64_t frames) {
+    double l1 = b.z1[0], l2 = b.z2[0], r1 = b.z1[1], r2 = b.z2[1];
+    const double b0 = b.b0, b1 = b.b1, b2 = b.b2, a1 = b.a1, a2 = b.a2;
+    for (int64_t i = 0; i < frames; ++i) {
+        const double xl = data[2 * i], xr = data[2 * i + 1];
+        const double yl = b0 * xl + l1, yr = b0 * xr + r1;
+        l1 = b1 * xl - a1 * yl + l2;
+        r1 = b1 * xr - a1 * yr + r2;
+        l2 = b2 * xl - a2 * yl;
+        r2 = b2 * xr - a2 * yr;
+        data[2 * i] = float(yl);
+        data[2 * i + 1] = float(yr);
+    }
+    b.z1[0] = l1;
+    b.z2[0] = l2;
+    b.z1[1] = r1;
+    b.z2[1] = r2;
+}
+
 void PeakEq::process(float* data, int64_t frames, int channels, int rate) {
     takeParameters(rate);
     for (Band& b : bands_) {
@@ -106,6 +127,10 @@ void PeakEq::process(float* data, int64_t frames, int channels, int rate) {
         if (int(b.z1.size()) != channels) {
             b.z1.assign(size_t(channels), 0.0);
             b.z2.assign(size_t(channels), 0.0);
+        }
+        if (channels == 2 && b.params.lChannel < 0) {
+            processStereo(b, data, frames);
+            continue;
         }
         for (int c = 0; c < channels; ++c) {
             if (b.params.lChannel >= 0 && b.params.lChannel != c)
@@ -148,17 +173,28 @@ fftwf_plan planFor(int n) {
 
 void fftMagnitudes(const float* mono, int n, float* out) {
     fftwf_plan plan = planFor(n);
-    float* in = fftwf_alloc_real(size_t(n));
-    fftwf_complex* bins = fftwf_alloc_complex(size_t(n / 2 + 1));
+    // Per thread: the window for the last size asked, and the transform's buffers.
+    thread_local int size = 0;
+    thread_local std::vector<float> window;
+    thread_local std::unique_ptr<float, decltype(&fftwf_free)> in(nullptr, fftwf_free);
+    thread_local std::unique_ptr<fftwf_complex, decltype(&fftwf_free)> bins(nullptr, fftwf_free);
+    if (size != n) {
+        window.resize(size_t(n));
+        for (int i = 0; i < n; ++i)
+            window[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
+        in.reset(fftwf_alloc_real(size_t(n)));
+        bins.reset(fftwf_alloc_complex(size_t(n / 2 + 1)));
+        size = n;
+    }
     for (int i = 0; i < n; ++i)
-        in[i] = mono[i] * float(0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
-    fftwf_execute_dft_r2c(plan, in, bins);
+        in.get()[i] = mono[i] * window[size_t(i)];
+    fftwf_execute_dft_r2c(plan, in.get(), bins.get());
     // Hann window halves the amplitude; a real sine splits into two bins of half height.
     const float scale = 4.0f / float(n);
     for (int k = 0; k < n / 2; ++k)
-        out[k] = std::hypot(bins[k][0], bins[k][1]) * scale;
-    fftwf_free(in);
-    fftwf_free(bins);
+        out[k] =
+            std::sqrt(bins.get()[k][0] * bins.get()[k][0] + bins.get()[k][1] * bins.get()[k][1]) *
+            scale;
 }
 
 uint32_t peakLevel(const float* data, int64_t frames, int channels) {

@@ -38,6 +38,7 @@ private:
         std::vector<double> z1, z2; // per channel state
     };
     static void design(Band& b, int rate);
+    static void processStereo(Band& b, float* data, int64_t frames);
     void takeParameters(int rate);
 
     std::array<Slot, kMaxBands> slots_;
