@@ -36,6 +36,17 @@ bool makeMp3(const QString& path, int seconds) {
 
 enum Parts { kTempo = 1, kEqualizer = 2, kSpectrum = 4, kAll = 7 };
 
+// Tempo +25 % and the "Bass" equalizer, as asked.
+void applyParts(HSTREAM h, int parts) {
+    if (parts & kTempo)
+        BASS_ChannelSetAttribute(h, BASS_ATTRIB_TEMPO, 25);
+    if (parts & kEqualizer) {
+        int values[kEqBands];
+        parseEqualizerBands(presetBands(1), values);
+        applyEqualizerBands(h, values);
+    }
+}
+
 // Renders the whole file through the parts asked for; the spectrum part does the position
 // timer's work.
 void render(const QByteArray& file, int parts) {
@@ -46,13 +57,7 @@ void render(const QByteArray& file, int parts) {
     std::vector<float> ring(4096 * 2), mono(4096), fft(2049);
     size_t ringPos = 0;
     int sinceFrame = 0;
-    if (parts & kTempo)
-        BASS_ChannelSetAttribute(h, BASS_ATTRIB_TEMPO, 25);
-    if (parts & kEqualizer) {
-        int values[kEqBands];
-        parseEqualizerBands(presetBands(1), values);
-        applyEqualizerBands(h, values);
-    }
+    applyParts(h, parts);
     std::vector<float> block(1024 * 2);
     for (;;) {
         const DWORD got = BASS_ChannelGetData(h, block.data(), DWORD(block.size() * 4));
@@ -86,13 +91,7 @@ void play(const QByteArray& file, int parts) {
     const HSTREAM src = BASS_StreamCreateFile(FALSE, file.constData(), 0, 0,
                                               BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
     const HSTREAM h = BASS_FX_TempoCreate(src, BASS_FX_FREESOURCE);
-    if (parts & kTempo)
-        BASS_ChannelSetAttribute(h, BASS_ATTRIB_TEMPO, 25);
-    if (parts & kEqualizer) {
-        int values[kEqBands];
-        parseEqualizerBands(presetBands(1), values);
-        applyEqualizerBands(h, values);
-    }
+    applyParts(h, parts);
     TSpectrum spectrum(574, 60);
     std::vector<float> fft(2049);
     BASS_ChannelPlay(h, FALSE);

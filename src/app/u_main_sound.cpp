@@ -1,6 +1,7 @@
 // Sound shaping and display in the main window: the "Equalizer" label and menu entry, the
 // effects window, and the spectrum panel fed by the position timer.
 #include "app/u_main.h"
+#include "app/u_main_adapters.h"
 #include "audio/ioroutines.h"
 #include "base/IniFile.h"
 #include "base/SettingsKeys.h"
@@ -20,34 +21,13 @@
 #include <QSlider>
 #include <algorithm>
 
-namespace {
-
-// Forwards a click on a label.
-class LabelClick : public QObject {
-public:
-    LabelClick(QObject* parent, std::function<void()> onClick)
-        : QObject(parent), onClick_(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease)
-            onClick_();
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
-} // namespace
-
 void TForm1::wireSound() {
     tempo =
         std::clamp(iniInt(SettingsKeys::kSettings, SettingsKeys::kTempo, 0), kTempoMin, kTempoMax);
     spectrumFeed_ = std::make_unique<SpectrumFeed>();
     spectrumView_ = new SpectrumView(PB_Spectrum);
     if (auto* label = findChild<QLabel*>(QStringLiteral("lbl_callEqualizer")))
-        label->installEventFilter(new LabelClick(this, [this] { lbl_callEqualizerClick(); }));
+        label->installEventFilter(new ClickFilter(this, [this] { lbl_callEqualizerClick(); }));
     if (auto* a = findChild<QAction*>(QStringLiteral("Equalizer1")))
         connect(a, &QAction::triggered, this, &TForm1::Equalizer1Click);
     if (auto* a = findChild<QAction*>(QStringLiteral("Effekte1")))
