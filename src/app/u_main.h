@@ -33,6 +33,10 @@ class FileConverter;
 class TTagPanel;
 class MprisPlayer;
 class ScrollingText;
+class SpectrumFeed;
+class SpectrumView;
+class TfrmEqualizer;
+class Tfrm_Effekte;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -125,6 +129,17 @@ private:
     // user chose the row in the list.
     void showSelectedInTagPanel(bool byUser);
 
+    // Equalizer, effects, spectrum (u_main_sound.cpp).
+    void wireSound();
+    void ShowSpectrumPanel();
+    void lbl_callEqualizerClick();
+    void Equalizer1Click();
+    void Effekte1Click();
+    // Colours the "Equalizer" label: green while the equalizer is on.
+    void showEqualizerState(bool on);
+    // The position timer's spectrum frame.
+    void spectrumTick();
+
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();
 
@@ -164,6 +179,8 @@ private:
     std::unique_ptr<PositionStore> positions_;
     std::unique_ptr<FileConverter> converter_;
     std::unique_ptr<ScrollingText> lauftext_;
+    std::unique_ptr<SpectrumFeed> spectrumFeed_;
+    std::unique_ptr<Tfrm_Effekte> frmEffekte_; // kept from its first opening, no owner
     std::unique_ptr<QObject> mprisHost_;
     MprisPlayer* mpris_ = nullptr; // owned by mprisHost_
 
@@ -200,4 +217,6 @@ private:
     QAction* English_ = nullptr;
     QAction* inAktuellePlaylisteEinfgen = nullptr;
     QPointer<Tstartform> startform_;
+    QPointer<TfrmEqualizer> frmEqualizer_;
+    SpectrumView* spectrumView_ = nullptr; // owned by PB_Spectrum
 };

@@ -45,23 +45,6 @@ QAction* entry(QObject* root, const char* name) {
     return root->findChild<QAction*>(QString::fromUtf8(name));
 }
 
-// Forwards clicks on a label or the status bar to a handler.
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject* parent, std::function<void()> onClick)
-        : QObject(parent), onClick_(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease)
-            onClick_();
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
 // Stop and play/pause from the keyboard's media keys.
 class MediaKeyFilter : public QObject {
 public:
@@ -287,6 +270,7 @@ void TForm1::Timer1Timer() {
         return;
     entry(this, "Zeileentfernen1")->setEnabled(model_->count() > 0);
     player_->tick();
+    spectrumTick();
 }
 
 void TForm1::Timer2Timer() {

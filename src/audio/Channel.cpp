@@ -77,7 +77,7 @@ int64_t Channel::pull(float* out, int64_t frames) {
         const int64_t n = readFrames(out + done * channels, want);
         if (n > 0) {
             for (Fx& fx : effects)
-                fx.eq.process(out + done * channels, n, channels, rate);
+                fx.eq->process(out + done * channels, n, channels, rate);
             remember(out + done * channels, n);
             done += n;
             emptyLoops = 0;
@@ -271,17 +271,26 @@ TempoStream::TempoStream(std::shared_ptr<Channel> src, DWORD f)
     source = std::move(src);
     ctype = BASS_CTYPE_STREAM_TEMPO;
     filename = source->filename;
+    applied_.freq = float(rate);
     st_->setSampleRate(uint(rate));
     st_->setChannels(uint(channels));
+    // The quick search for the best overlap costs a third of the full one and is not heard
+    // on music; it keeps tempo changes cheap enough to leave on for every title.
+    st_->setSetting(SETTING_USE_QUICKSEEK, 1);
 }
 
 TempoStream::~TempoStream() = default;
 
-void TempoStream::applySettings() {
-    st_->setTempoChange(tempo_);
-    st_->setPitchSemiTones(double(pitch_));
-    st_->setRate(double(freq_) / rate);
-    if (!neutral())
+void TempoStream::takeSettings() {
+    const uint32_t gen = generation_.load(std::memory_order_acquire);
+    if (gen == seen_)
+        return;
+    seen_ = gen;
+    applied_ = requested();
+    st_->setTempoChange(applied_.tempo);
+    st_->setPitchSemiTones(double(applied_.pitch));
+    st_->setRate(double(applied_.freq) / rate);
+    if (!applied_.neutral(rate))
         bypass_ = false;
 }
 
@@ -302,7 +311,7 @@ bool TempoStream::setAttribute(DWORD attrib, float value) {
     default:
         return Channel::setAttribute(attrib, value);
     }
-    applySettings();
+    generation_.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -329,7 +338,7 @@ int64_t TempoStream::positionFrames() const {
     if (bypass_)
         return pos;
     // Frames still inside the processor have been read from the source but not yet played.
-    const double ratio = (1.0 + tempo_ / 100.0) * (freq_ / rate);
+    const double ratio = (1.0 + applied_.tempo / 100.0) * (applied_.freq / rate);
     const double held = st_->numUnprocessedSamples() + st_->numSamples() * ratio;
     return std::max<int64_t>(0, pos - int64_t(std::llround(held)));
 }
@@ -351,6 +360,7 @@ bool TempoStream::lengthIsExact() const {
 
 int64_t TempoStream::readFrames(float* out, int64_t frames) {
     std::lock_guard lock(source->mu);
+    takeSettings();
     if (bypass_)
         return source->pull(out, frames);
     buf_.resize(size_t(kBlock) * size_t(channels));
@@ -372,7 +382,8 @@ bool TempoStream::seekFrames(int64_t frame) {
         return false;
     st_->clear();
     sourceEnded_ = false;
-    bypass_ = neutral();
+    takeSettings();
+    bypass_ = applied_.neutral(rate);
     return true;
 }
 

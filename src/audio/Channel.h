@@ -64,7 +64,7 @@ public:
     struct Fx {
         HFX handle;
         int priority;
-        PeakEq eq;
+        std::shared_ptr<PeakEq> eq; // shared with the handle registry for lock-free changes
     };
     std::vector<Fx> effects;
 
@@ -130,6 +130,8 @@ private:
     std::vector<int16_t> ints_;
 };
 
+// Tempo, pitch and rate are set from any thread without the channel's lock; the processor
+// takes them over before its next block.
 class TempoStream : public Channel {
 public:
     TempoStream(std::shared_ptr<Channel> src, DWORD flags);
@@ -140,20 +142,28 @@ public:
     bool lengthIsExact() const override;
     bool setAttribute(DWORD attrib, float value) override;
     bool getAttribute(DWORD attrib, float& value) const override;
-    float rateRatio() const { return freq_ / float(rate); }
+    float rateRatio() const { return freq_.load() / float(rate); }
 
 protected:
     int64_t readFrames(float* out, int64_t frames) override;
     bool seekFrames(int64_t frame) override;
 
 private:
-    bool neutral() const { return tempo_ == 0 && pitch_ == 0 && freq_ == float(rate); }
-    void applySettings();
+    struct Settings {
+        float tempo = 0, pitch = 0, freq = 0;
+        bool neutral(int rate) const { return tempo == 0 && pitch == 0 && freq == float(rate); }
+    };
+    Settings requested() const { return {tempo_.load(), pitch_.load(), freq_.load()}; }
+    void takeSettings();
 
     std::unique_ptr<soundtouch::SoundTouch> st_;
     bool bypass_ = true;
     bool sourceEnded_ = false;
-    float tempo_ = 0, pitch_ = 0, freq_;
+    std::atomic<float> tempo_{0}, pitch_{0}, freq_;
+    std::atomic<uint32_t> generation_{0};
+    // Under mu: what the processor works with.
+    uint32_t seen_ = 0;
+    Settings applied_;
     std::vector<float> buf_;
 };
 

@@ -30,6 +30,11 @@ inline const QString kRepeatAfterList = QStringLiteral("repeat_nach_liste");
 inline const QString kRepeatRandom = QStringLiteral("repeat_nach_zufall");
 inline const QString kPlayLoop = QStringLiteral("playloop");
 
+// Sound shaping: equalizer bands and preset, the own preset, the remembered tempo.
+inline const QString kEqualizer = QStringLiteral("equalizer");
+inline const QString kEqualizerOwn = QStringLiteral("equalizer_individual");
+inline const QString kTempo = QStringLiteral("tempo");
+
 // Playlist.
 inline const QString kItemIndex = QStringLiteral("itemindex");
 inline const QString kCurrentPlaylist = QStringLiteral("current_playlist");

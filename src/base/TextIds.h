@@ -211,6 +211,15 @@
     X(AddFolder, 651)                                                                              \
     X(PreviousTitle, 652)                                                                          \
     X(NextTitle, 653)                                                                              \
+    X(EffectsTempo, 660)                                                                           \
+    X(EffectsTempoHint, 661)                                                                       \
+    X(EffectsPitch, 662)                                                                           \
+    X(EffectsPitchHint, 663)                                                                       \
+    X(EffectsRate, 664)                                                                            \
+    X(EffectsRateHint, 665)                                                                        \
+    X(EffectsPosition, 666)                                                                        \
+    X(EffectsCaption, 667)                                                                         \
+    X(EqualizerCaption, 668)                                                                       \
     X(ContentNotItsFormat, 700)                                                                    \
     X(CoverNotAPicture, 701)                                                                       \
     X(CannotWrite, 900)                                                                            \

@@ -1,5 +1,6 @@
 #include "playback/PlayControl.h"
 
+#include "audio/ioroutines.h"
 #include "base/FileOps.h"
 #include "base/IniFile.h"
 #include "base/SettingsKeys.h"
@@ -55,6 +56,7 @@ bool PlayControl::f_PlayTitel() {
     OpenHooks hooks;
     if (onTitleOpened)
         hooks.fillTagPanel = [this, row, path] { onTitleOpened(row, path); };
+    hooks.applyEqualizer = [this](HSTREAM channel) { CallEqualizer(channel, converting); };
     if (openTitle(path, hooks) != OpenResult::Opened) {
         playingRow_ = -1;
         return false;
@@ -66,6 +68,7 @@ bool PlayControl::f_PlayTitel() {
     BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL,
                              muted_ ? 0.f : float(volumePos_) / float(qMax(1, volumeMax_)));
     BASS_ChannelPlay(ch, FALSE);
+    GetAndSetEqualizer();
     songLength_ =
         int(std::lround(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE))));
 

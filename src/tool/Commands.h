@@ -12,6 +12,7 @@ int runPlaylist(const QStringList& args);
 int runConvert(const QStringList& args);
 int runOrder(const QStringList& args);
 int runSettings(const QStringList& args);
+int runRender(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -25,6 +26,7 @@ extern const ToolCommand kSettingsGetCommand;
 extern const ToolCommand kSettingsSetCommand;
 extern const ToolCommand kSettingsBackupCommand;
 extern const ToolCommand kSettingsRestoreCommand;
+extern const ToolCommand kRenderCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

@@ -26,10 +26,14 @@ namespace {
 int overview() {
     QString text = QStringLiteral("Usage: vaskelo-tool COMMAND [arguments] [options]\n"
                                   "The program's logic without a window.\n\nCommands:\n");
-    for (const ToolCommand* c :
-         {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand, &kPlaylistReadCommand,
-          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand, &kSettingsGetCommand,
-          &kSettingsSetCommand, &kSettingsBackupCommand, &kSettingsRestoreCommand})
+    // One command per line, so that a new command is one line of its own.
+    const ToolCommand* const all[] = {
+        &kTagsReadCommand,       &kTagsWriteCommand,       &kDecodeCommand,
+        &kPlaylistReadCommand,   &kPlaylistWriteCommand,   &kConvertCommand,
+        &kOrderCommand,          &kSettingsGetCommand,     &kSettingsSetCommand,
+        &kSettingsBackupCommand, &kSettingsRestoreCommand, &kRenderCommand,
+    };
+    for (const ToolCommand* c : all)
         text += commandLine(*c);
     text += QStringLiteral(
         "\nOptions:\n"
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("tags"), runTags},         {QStringLiteral("decode"), runDecode},
         {QStringLiteral("playlist"), runPlaylist}, {QStringLiteral("convert"), runConvert},
         {QStringLiteral("order"), runOrder},       {QStringLiteral("settings"), runSettings},
+        {QStringLiteral("render"), runRender},
     };
     const auto it = commands.find(cmd);
     if (it == commands.end()) {
