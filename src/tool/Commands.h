@@ -11,6 +11,8 @@ int runDecode(const QStringList& args);
 int runPlaylist(const QStringList& args);
 int runConvert(const QStringList& args);
 int runOrder(const QStringList& args);
+int runCuts(const QStringList& args);
+int runWaveform(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -20,6 +22,17 @@ extern const ToolCommand kPlaylistReadCommand;
 extern const ToolCommand kPlaylistWriteCommand;
 extern const ToolCommand kConvertCommand;
 extern const ToolCommand kOrderCommand;
+extern const ToolCommand kCutsListCommand;
+extern const ToolCommand kCutsAddCommand;
+extern const ToolCommand kCutsRemoveCommand;
+extern const ToolCommand kCutsClearCommand;
+extern const ToolCommand kWaveformCommand;
+
+// What keeps a file from being opened, in words; empty when it looks openable and the
+// decoder must decide.
+QString fileProblem(const QString& file);
+// The decoder's error code in words.
+QString openProblem(int code);
 
 // Writes one line to standard error.
 void toolError(const QString& message);

@@ -36,6 +36,8 @@ bool parseSeconds(const QString& text, double* value) {
     return ok && *value >= 0 && std::isfinite(*value);
 }
 
+} // namespace
+
 // What keeps a file from being opened, in words; empty when it looks openable and the
 // decoder must decide.
 QString fileProblem(const QString& file) {
@@ -69,8 +71,6 @@ QString openProblem(int code) {
         return QStringLiteral("cannot be decoded (error %1)").arg(code);
     }
 }
-
-} // namespace
 
 int runDecode(const QStringList& args) {
     ToolArgs a;
