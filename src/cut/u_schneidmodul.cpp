@@ -127,6 +127,7 @@ Tfrm_schneidmodul::Tfrm_schneidmodul(SqliteDb& db, const QString& path, QWidget*
     openError_ = editor_->open(path, viewWidth_);
     build();
     SetLanguages();
+    resize(viewWidth_ + 18, kScrollBoxHeight + 280);
     if (!openError_.isEmpty())
         return;
     status0_->setText(editor_->durationStatus());

@@ -6,6 +6,7 @@
 #include "playlist/PositionStore.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -64,6 +65,22 @@ TEST_F(EditorTest, OpeningFailuresAreMessagesNotExits) {
     EXPECT_FALSE(other.open(dir() + QStringLiteral("gone.mp3"), 600).isEmpty());
     EXPECT_EQ(other.channel(), 0u);
     EXPECT_FALSE(other.f_PlayFile()); // nothing to scan, nothing crashes
+}
+
+TEST_F(EditorTest, ATitleDeletedWhileOpenStillPlaysAndKeepsItsCuts) {
+    const QString copy = dir() + QStringLiteral("copy.flac");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(file(), copy));
+    CutEditor other(positions.db(), {});
+    ASSERT_TRUE(other.open(copy, 600).isEmpty());
+    ASSERT_TRUE(QFile::remove(copy));
+    // The scan needs a second opening, which fails now: the picture stays flat.
+    EXPECT_FALSE(other.f_PlayFile());
+    other.btn_playTitelClick();
+    EXPECT_TRUE(other.isPlaying());
+    other.spdbtn_stopClick();
+    EXPECT_TRUE(other.store().writeCutlist(copy, 1, 0, 100));
+    EXPECT_EQ(other.store().cutCount(copy), 1);
 }
 
 TEST_F(EditorTest, StartThenEndAtOnceSavesAOneByteCut) {
