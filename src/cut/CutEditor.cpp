@@ -209,45 +209,36 @@ void CutEditor::btn_neuerSchnittClick(bool checked) {
 }
 
 bool CutEditor::btn_SelStartClick() {
-    sel_start = true;
-    sel_stop = false;
-    fineTarget = FineTarget::Start;
-    if (newCut) {
-        if (cutNr_ < 1 || cutNr_ > maxCuts) {
-            say(tx(Tx::TenCutsLimit));
-            sel_start = false;
-            return false;
-        }
-        actualPos = streamPosition();
-        loopStart_ = actualPos;
-        loopStop_ = actualPos;
-        FCutXL = geometry_.columnOf(actualPos);
-    } else {
-        actualPos = loopStart_;
-        seek(actualPos);
-    }
-    if (hooks_.repaint)
-        hooks_.repaint();
-    return true;
+    return chooseMarker(true);
 }
 
 bool CutEditor::btn_selstopClick() {
-    sel_stop = true;
-    sel_start = false;
-    fineTarget = FineTarget::Stop;
+    return chooseMarker(false);
+}
+
+bool CutEditor::chooseMarker(bool start) {
+    sel_start = start;
+    sel_stop = !start;
+    fineTarget = start ? FineTarget::Start : FineTarget::Stop;
     if (newCut) {
         if (cutNr_ < 1 || cutNr_ > maxCuts) {
             say(tx(Tx::TenCutsLimit));
-            sel_stop = false;
+            sel_start = sel_stop = false;
             return false;
         }
         actualPos = streamPosition();
-        loopStop_ = actualPos;
-        if (loopStop_ < loopStart_)
+        if (start) {
             loopStart_ = actualPos;
-        FCutXR = geometry_.columnOf(actualPos);
+            loopStop_ = actualPos;
+            FCutXL = geometry_.columnOf(actualPos);
+        } else {
+            loopStop_ = actualPos;
+            if (loopStop_ < loopStart_)
+                loopStart_ = actualPos;
+            FCutXR = geometry_.columnOf(actualPos);
+        }
     } else {
-        actualPos = loopStop_;
+        actualPos = start ? loopStart_.load() : loopStop_.load();
         seek(actualPos);
     }
     if (hooks_.repaint)

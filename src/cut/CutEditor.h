@@ -114,6 +114,8 @@ public:
 private:
     void play(int64_t from);
     void seek(int64_t position);
+    // The start (true) or end marker; a new cut takes the stream's position for it.
+    bool chooseMarker(bool start);
     void SetLoopEnd(int64_t position);
     static void LoopSyncProc(HSYNC, DWORD channel, DWORD, void* user);
     void scroll(int64_t column);
