@@ -3,7 +3,7 @@
 // usage: bench_cut_scan FILE [FILE ...]
 #include "BenchHarness.h"
 #include "audio/bass.h"
-#include "cut/CutEditor.h"
+#include "cutmodule/CutEditor.h"
 #include "playlist/PositionStore.h"
 
 #include <QCoreApplication>

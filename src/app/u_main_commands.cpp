@@ -6,7 +6,7 @@
 #include "base/Paths.h"
 #include "base/Texts.h"
 #include "base/Version.h"
-#include "cut/u_schneidmodul.h"
+#include "cutmodule/u_schneidmodul.h"
 #include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
 #include "playlist/PlaylistModel.h"

@@ -3,8 +3,8 @@
 // seconds and bytes through the same decoding stream as the editor's.
 #include "base/Paths.h"
 #include "base/Texts.h"
-#include "cut/CutEditor.h"
-#include "cut/CutStore.h"
+#include "cutmodule/CutEditor.h"
+#include "cutmodule/CutStore.h"
 #include "playlist/PositionStore.h"
 #include "tool/Commands.h"
 #include "tool/ToolArgs.h"

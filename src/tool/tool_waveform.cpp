@@ -1,7 +1,7 @@
 // vaskelo-tool waveform FILE --columns N: the cut editor's waveform scan of a file, as the
 // peak level (0..32768) of each column for the left and the right channel, in JSON.
-#include "cut/CutEditor.h"
-#include "cut/WaveformScanner.h"
+#include "cutmodule/CutEditor.h"
+#include "cutmodule/WaveformScanner.h"
 #include "tool/Commands.h"
 #include "tool/ToolArgs.h"
 

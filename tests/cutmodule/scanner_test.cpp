@@ -2,8 +2,8 @@
 // of the same file, the threaded scan against the one on the calling thread while the columns
 // are read, a scan stopped half-way, and the tool's JSON.
 #include "../audio/AudioFixtures.h"
-#include "cut/CutEditor.h"
-#include "cut/WaveformScanner.h"
+#include "cutmodule/CutEditor.h"
+#include "cutmodule/WaveformScanner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

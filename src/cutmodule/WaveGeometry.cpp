@@ -1,4 +1,4 @@
-#include "cut/WaveGeometry.h"
+#include "cutmodule/WaveGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // are not available yet; Escape asks before closing.
 #include "audio/bass.h"
 #include "base/Texts.h"
-#include "cut/u_schneidmodul.h"
+#include "cutmodule/u_schneidmodul.h"
 #include "playlist/PositionStore.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"

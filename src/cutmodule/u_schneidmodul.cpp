@@ -1,4 +1,4 @@
-#include "cut/u_schneidmodul.h"
+#include "cutmodule/u_schneidmodul.h"
 
 #include "base/IniFile.h"
 #include "base/Paths.h"

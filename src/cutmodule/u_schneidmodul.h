@@ -3,7 +3,7 @@
 // forwards; the work is CutEditor's.
 #pragma once
 
-#include "cut/CutEditor.h"
+#include "cutmodule/CutEditor.h"
 
 #include <QDialog>
 #include <functional>

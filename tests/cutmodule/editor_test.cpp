@@ -2,7 +2,7 @@
 // clamps, saving a one-byte cut, picking cuts from the strip, sample-exact positions, and
 // the loop-end sync that seeks its channel while the output mixes.
 #include "../audio/AudioFixtures.h"
-#include "cut/CutEditor.h"
+#include "cutmodule/CutEditor.h"
 #include "playlist/PositionStore.h"
 #include "support/TestSupport.h"
 

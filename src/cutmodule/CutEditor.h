@@ -6,9 +6,9 @@
 #pragma once
 
 #include "audio/bass.h"
-#include "cut/CutStore.h"
-#include "cut/WaveGeometry.h"
-#include "cut/WaveformScanner.h"
+#include "cutmodule/CutStore.h"
+#include "cutmodule/WaveGeometry.h"
+#include "cutmodule/WaveformScanner.h"
 
 #include <QString>
 #include <atomic>

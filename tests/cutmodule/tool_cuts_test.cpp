@@ -2,7 +2,7 @@
 // the collision message, list in bytes and seconds, remove, clear; paths with quotes; and
 // what the tool stores is what the store reads for the same full path.
 #include "../audio/AudioFixtures.h"
-#include "cut/CutStore.h"
+#include "cutmodule/CutStore.h"
 #include "playlist/PositionStore.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // The waveform's column scale and the editor's time texts.
-#include "cut/WaveGeometry.h"
+#include "cutmodule/WaveGeometry.h"
 
 #include <gtest/gtest.h>
 

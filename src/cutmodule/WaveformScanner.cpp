@@ -1,4 +1,4 @@
-#include "cut/WaveformScanner.h"
+#include "cutmodule/WaveformScanner.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "cut/CutStore.h"
+#include "cutmodule/CutStore.h"
 
 #include "base/Texts.h"
 

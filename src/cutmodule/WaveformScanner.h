@@ -4,7 +4,7 @@
 #pragma once
 
 #include "audio/bass.h"
-#include "cut/WaveGeometry.h"
+#include "cutmodule/WaveGeometry.h"
 
 #include <atomic>
 #include <cstdint>

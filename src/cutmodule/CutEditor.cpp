@@ -1,4 +1,4 @@
-#include "cut/CutEditor.h"
+#include "cutmodule/CutEditor.h"
 
 #include "audio/ioroutines.h"
 #include "base/IniFile.h"

@@ -2,7 +2,7 @@
 // overlap check, insert-or-update, deletes that stay within one title, paths with quotes,
 // persistence across a reopened database, and a database that cannot be written.
 #include "base/Paths.h"
-#include "cut/CutStore.h"
+#include "cutmodule/CutStore.h"
 #include "playlist/PositionStore.h"
 #include "support/TestSupport.h"
 
