@@ -142,6 +142,8 @@ private:
 
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();
+    // The cut editor for the selected title, modal.
+    void openCutModule();
 
     // Transport (u_main_playback.cpp).
     void createPlayer();

@@ -151,6 +151,26 @@ void Channel::recent(std::vector<float>& out, int frames, int skipFrames) const 
     }
 }
 
+bool Channel::ensureResampler(int outRate) {
+    if (swr_ && swrOutRate_ == outRate)
+        return true;
+    if (swr_)
+        swr_free(&swr_);
+    AVChannelLayout in, outLayout;
+    av_channel_layout_default(&in, channels);
+    av_channel_layout_default(&outLayout, 2);
+    if (swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &in, AV_SAMPLE_FMT_FLT,
+                            rate, 0, nullptr) < 0 ||
+        swr_init(swr_) < 0) {
+        if (swr_)
+            swr_free(&swr_);
+        state = BASS_ACTIVE_STOPPED;
+        return false;
+    }
+    swrOutRate_ = outRate;
+    return true;
+}
+
 bool Channel::mixInto(float* mix, int frames, int outRate) {
     // A control call that holds the channel (a long seek) costs this channel one period of
     // silence instead of stalling every other channel on the output.
@@ -163,27 +183,16 @@ bool Channel::mixInto(float* mix, int frames, int outRate) {
     }
     if (state != BASS_ACTIVE_PLAYING)
         return state != BASS_ACTIVE_STOPPED;
-    if (!swr_ || swrOutRate_ != outRate) {
-        if (swr_)
-            swr_free(&swr_);
-        AVChannelLayout in, outLayout;
-        av_channel_layout_default(&in, channels);
-        av_channel_layout_default(&outLayout, 2);
-        if (swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &in,
-                                AV_SAMPLE_FMT_FLT, rate, 0, nullptr) < 0 ||
-            swr_init(swr_) < 0) {
-            if (swr_)
-                swr_free(&swr_);
-            state = BASS_ACTIVE_STOPPED;
-            return false;
-        }
-        swrOutRate_ = outRate;
-    }
+    if (!ensureResampler(outRate))
+        return false;
     while (int64_t(fifo_.size()) / 2 < frames) {
         scratch_.resize(size_t(kBlock) * size_t(channels));
         const int64_t n = ended_ ? 0 : pull(scratch_.data(), kBlock);
         if (state != BASS_ACTIVE_PLAYING) // a sync stopped or paused the channel
             break;
+        // A mix-time sync that seeks (a loop end) resets the resampler inside pull().
+        if (!ensureResampler(outRate))
+            return false;
         const int room = swr_get_out_samples(swr_, int(n)) + 16;
         const size_t old = fifo_.size();
         fifo_.resize(old + size_t(room) * 2);

@@ -82,6 +82,8 @@ protected:
 
 private:
     void fireSyncs(DWORD type, int64_t from, int64_t to);
+    // (Re)creates the converter to the output's rate; false stops the channel.
+    bool ensureResampler(int outRate);
     void remember(const float* data, int64_t frames);
 
     bool ended_ = false;

@@ -222,6 +222,18 @@
     X(EqualizerCaption, 668)                                                                       \
     X(ContentNotItsFormat, 700)                                                                    \
     X(CoverNotAPicture, 701)                                                                       \
+    X(CutCollision, 710)                                                                           \
+    X(CutRangeInvalid, 711)                                                                        \
+    X(DeleteAllCutsQuestion, 712)                                                                  \
+    X(NoCutsPresent, 713)                                                                          \
+    X(DeleteCutQuestion, 714)                                                                      \
+    X(CutDuration, 715)                                                                            \
+    X(NotYetAvailable, 716)                                                                        \
+    X(TooManyCuts, 717)                                                                            \
+    X(CutCannotOpen, 718)                                                                          \
+    X(CutCannotTempo, 719)                                                                         \
+    X(TenCutsLimit, 720)                                                                           \
+    X(CutListError, 721)                                                                           \
     X(CannotWrite, 900)                                                                            \
     X(DiskFull, 901)                                                                               \
     X(PermissionDenied, 902)                                                                       \

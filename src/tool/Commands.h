@@ -13,6 +13,8 @@ int runConvert(const QStringList& args);
 int runOrder(const QStringList& args);
 int runSettings(const QStringList& args);
 int runRender(const QStringList& args);
+int runCuts(const QStringList& args);
+int runWaveform(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -27,6 +29,11 @@ extern const ToolCommand kSettingsSetCommand;
 extern const ToolCommand kSettingsBackupCommand;
 extern const ToolCommand kSettingsRestoreCommand;
 extern const ToolCommand kRenderCommand;
+extern const ToolCommand kCutsListCommand;
+extern const ToolCommand kCutsAddCommand;
+extern const ToolCommand kCutsRemoveCommand;
+extern const ToolCommand kCutsClearCommand;
+extern const ToolCommand kWaveformCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

@@ -27,12 +27,27 @@ int overview() {
     QString text = QStringLiteral("Usage: vaskelo-tool COMMAND [arguments] [options]\n"
                                   "The program's logic without a window.\n\nCommands:\n");
     // One command per line, so that a new command is one line of its own.
+    // clang-format off
     const ToolCommand* const all[] = {
-        &kTagsReadCommand,       &kTagsWriteCommand,       &kDecodeCommand,
-        &kPlaylistReadCommand,   &kPlaylistWriteCommand,   &kConvertCommand,
-        &kOrderCommand,          &kSettingsGetCommand,     &kSettingsSetCommand,
-        &kSettingsBackupCommand, &kSettingsRestoreCommand, &kRenderCommand,
+        &kTagsReadCommand,
+        &kTagsWriteCommand,
+        &kDecodeCommand,
+        &kPlaylistReadCommand,
+        &kPlaylistWriteCommand,
+        &kConvertCommand,
+        &kOrderCommand,
+        &kSettingsGetCommand,
+        &kSettingsSetCommand,
+        &kSettingsBackupCommand,
+        &kSettingsRestoreCommand,
+        &kRenderCommand,
+        &kCutsListCommand,
+        &kCutsAddCommand,
+        &kCutsRemoveCommand,
+        &kCutsClearCommand,
+        &kWaveformCommand,
     };
+    // clang-format on
     for (const ToolCommand* c : all)
         text += commandLine(*c);
     text += QStringLiteral(
@@ -60,12 +75,19 @@ int main(int argc, char** argv) {
         toolPrint(programVersion() + QLatin1Char('\n'));
         return 0;
     }
+    // clang-format off
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {QStringLiteral("tags"), runTags},         {QStringLiteral("decode"), runDecode},
-        {QStringLiteral("playlist"), runPlaylist}, {QStringLiteral("convert"), runConvert},
-        {QStringLiteral("order"), runOrder},       {QStringLiteral("settings"), runSettings},
+        {QStringLiteral("tags"), runTags},
+        {QStringLiteral("decode"), runDecode},
+        {QStringLiteral("playlist"), runPlaylist},
+        {QStringLiteral("convert"), runConvert},
+        {QStringLiteral("order"), runOrder},
+        {QStringLiteral("settings"), runSettings},
         {QStringLiteral("render"), runRender},
+        {QStringLiteral("cuts"), runCuts},
+        {QStringLiteral("waveform"), runWaveform},
     };
+    // clang-format on
     const auto it = commands.find(cmd);
     if (it == commands.end()) {
         const QString what = cmd.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option")
