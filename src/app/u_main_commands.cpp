@@ -1,6 +1,7 @@
 // Commands of the main menu that belong to no subsystem window: Sound-Reset, the help
 // file, the about and credits boxes, and opening the cut editor for the selected title.
 #include "app/u_main.h"
+#include "audio/ioroutines.h"
 #include "base/FileOps.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
@@ -88,6 +89,11 @@ void TForm1::openCutModule() {
     enableMenus(false);
     {
         Tfrm_schneidmodul editor(positions_->db(), path, this);
+        // The preview takes the stored equalizer setting like the player does.
+        editor.equalizerSettings = [](HSTREAM channel) {
+            eq_Channel = channel;
+            Equalizer_Einstellungen_laden(channel);
+        };
         // Opening failures close only the editor, never the program.
         if (editor.openError().isEmpty())
             editor.exec();
