@@ -142,6 +142,8 @@ private:
     void Position_merken();
     void btn_fromPositionClick();
     bool eventFilter(QObject* o, QEvent* e) override;
+    void paintTitleLine();
+    bool anyRowTicked();
 
     // State of the life cycle.
     bool painted = false;
@@ -199,4 +201,18 @@ private:
     QAction* English_ = nullptr;
     QAction* inAktuellePlaylisteEinfgen = nullptr;
     QPointer<Tstartform> startform_;
+
+    // What the two timers touch on every tick, found once instead of by name each time.
+    struct TimerEntries {
+        QAction* removeRow = nullptr;
+        QAction* cdConvert = nullptr;
+        QAction* convertTicked = nullptr;
+        QAction* mergeMp3 = nullptr;
+        QList<QAction*> lockedWhileBusy;
+    } timerEntries_;
+    // The ticked state of the list, counted again only after the list has changed.
+    bool tickedKnown_ = false;
+    bool anyTicked_ = false;
+    // Width of the title line's text in its font, measured when the text changes.
+    int lauftextWidth_ = 0;
 };

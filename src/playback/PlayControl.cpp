@@ -61,6 +61,7 @@ bool PlayControl::f_PlayTitel() {
     }
     setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, row);
     playingRow_ = row;
+    shownSecond_ = -1;
     const HSTREAM ch = currentChannel();
     endSync_ = BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, &PlayControl::endSyncProc, this);
     BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL,
@@ -125,6 +126,7 @@ void PlayControl::releaseChannel() {
         BASS_MusicFree(ch);
     }
     endSync_ = 0;
+    shownSecond_ = -1;
     chan = 0;
     if (curdrive >= 0 && curdrive < 10)
         CDstream[curdrive] = 0;
@@ -144,6 +146,7 @@ void PlayControl::seekTo(int seconds) {
     if (!ch)
         return;
     BASS_ChannelSetPosition(ch, BASS_ChannelSeconds2Bytes(ch, qMax(0, seconds)), BASS_POS_BYTE);
+    shownSecond_ = -1;
 }
 
 void PlayControl::setVolume(int position, int maximum) {
@@ -191,8 +194,10 @@ void PlayControl::tick() {
         emit levelsChanged(int(level & 0xFFFF), int(level >> 16));
     const double pos = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE));
     const double len = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE));
-    if (!sliding_) {
-        const int s = int(std::lround(pos));
+    // The bar and panel 0 show whole seconds: they hear of a new second once.
+    const int s = int(std::lround(pos));
+    if (!sliding_ && s != shownSecond_) {
+        shownSecond_ = s;
         emit positionChanged(s, SecToTime(s, songLength_));
     }
     // The end sync normally reports the end; this catches a stream that stops short of it.
