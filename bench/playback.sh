@@ -6,12 +6,17 @@
 # sink and, unless --offscreen, a private X server (Xvfb) are started for the run.
 #
 # usage: bench/playback.sh [--build DIR] [--seconds N] [--rounds R] [--sink-rate HZ]
-#                          [--file-rate HZ] [--from S] [--offscreen] [--count-x]
+#                          [--file-rate HZ] [--from S] [--offscreen] [--count-x] [--spectrum]
+#                          [--tool] [--other-build DIR]
 #   --from S     count CPU from S seconds after each start (steady playback; default 0 = all)
 #   --count-x    add the X server's CPU as well (the window's repaints cost it work)
+#   --spectrum   the program shows its spectrum (off by default)
+#   --tool       adds `vaskelo-tool play FILE --seconds N`: the audio path without a window
+#   --other-build DIR  adds the program of another build folder (before and after a change)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=build seconds=30 rounds=7 sink_rate=44100 file_rate=44100 skip=0 offscreen=0 count_x=0
+spectrum=0 tool=0 other=''
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift ;;
@@ -22,6 +27,9 @@ while [ $# -gt 0 ]; do
     --from) skip=$2; shift ;;
     --offscreen) offscreen=1 ;;
     --count-x) count_x=1 ;;
+    --spectrum) spectrum=1 ;;
+    --tool) tool=1 ;;
+    --other-build) other=$(cd "$2" && pwd); shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -81,12 +89,22 @@ ffmpeg -nostdin -v error -f lavfi \
   -i "aevalsrc=0.3*sin(2*PI*(200+3*t)*t)|0.3*sin(2*PI*(700-t)*t):s=$file_rate:d=$((seconds + 10))" \
   -c:a libmp3lame -q:a 2 "$file"
 
-# The program plays the file it is given and shows no spectrum; it ends after N seconds.
-printf '[settings]\nPlayAfterFileSelect=1\nshowspectrum=0\n' >"$scratch/data/vaskelo.ini"
+# The program plays the file it is given; it ends after N seconds.
+printf '[settings]\nPlayAfterFileSelect=1\nshowspectrum=%s\n' "$spectrum" \
+  >"$scratch/data/vaskelo.ini"
 export VASKELO_DATA_DIR="$scratch/data" VASKELO_EXIT_AFTER_PLAYING="$seconds"
 
-echo "title: MP3 ${file_rate} Hz stereo; sink: null sink ${sink_rate} Hz; ${seconds} s played"
-python3 "$here/compare.py" --rounds "$rounds" --from "$skip" "${servers[@]}" \
-  --case "ffmpeg -re -f pulse" \
-  "ffmpeg -nostdin -v error -re -i $file -t $seconds -f pulse vaskelo-bench" \
-  --case "vaskelo FILE" "$build/vaskelo $file"
+cases=(--case "ffmpeg -re -f pulse"
+  "ffmpeg -nostdin -v error -re -i $file -t $seconds -f pulse vaskelo-bench"
+  --case "vaskelo FILE" "$build/vaskelo $file")
+if [ -n "$other" ]; then
+  cases+=(--case "vaskelo FILE (other build)" "$other/vaskelo $file")
+fi
+if [ "$tool" = 1 ]; then
+  cases+=(--case "vaskelo-tool play" "$build/vaskelo-tool play $file --seconds $seconds")
+fi
+
+echo "title: MP3 ${file_rate} Hz stereo; sink: null sink ${sink_rate} Hz; ${seconds} s played;" \
+  "spectrum $([ "$spectrum" = 1 ] && echo on || echo off)"
+[ -n "$other" ] && echo "other build: $other"
+python3 "$here/compare.py" --rounds "$rounds" --from "$skip" "${servers[@]}" "${cases[@]}"

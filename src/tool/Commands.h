@@ -11,6 +11,7 @@ int runDecode(const QStringList& args);
 int runPlaylist(const QStringList& args);
 int runConvert(const QStringList& args);
 int runOrder(const QStringList& args);
+int runPlay(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -20,6 +21,7 @@ extern const ToolCommand kPlaylistReadCommand;
 extern const ToolCommand kPlaylistWriteCommand;
 extern const ToolCommand kConvertCommand;
 extern const ToolCommand kOrderCommand;
+extern const ToolCommand kPlayCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);
