@@ -6,6 +6,12 @@
 
 namespace audio {
 
+namespace {
+// Set while mixing (on the mixing thread, or a thread that mixes for the device): syncs may
+// stop, free or play channels from there.
+thread_local bool onMixingThread = false;
+} // namespace
+
 Output::~Output() {
     stopThread();
 }
@@ -45,7 +51,9 @@ void Output::add(const std::shared_ptr<Channel>& ch) {
             playing_.push_back(ch);
     }
     wake_.notify_all();
-    wakeDevice();
+    // A sync that plays a channel runs inside a mix, which carries on by itself.
+    if (!onMixingThread)
+        wakeDevice();
 }
 
 void Output::setPaused(bool paused) {
@@ -54,7 +62,7 @@ void Output::setPaused(bool paused) {
         paused_ = paused;
     }
     wake_.notify_all();
-    if (!paused)
+    if (!paused && !onMixingThread)
         wakeDevice();
 }
 
@@ -71,11 +79,6 @@ bool Output::hasWork() const {
     return std::any_of(playing_.begin(), playing_.end(),
                        [](const auto& ch) { return ch->state == BASS_ACTIVE_PLAYING; });
 }
-
-namespace {
-// Set on the mixing thread, whose syncs may stop or free their own channel.
-thread_local bool onMixingThread = false;
-} // namespace
 
 void Output::remove(const Channel* ch) {
     std::shared_ptr<Channel> last; // released outside the lock

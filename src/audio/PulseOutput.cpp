@@ -53,6 +53,10 @@ protected:
         if (!loop_)
             return;
         pa_threaded_mainloop_lock(loop_);
+        if (kick_) {
+            pa_threaded_mainloop_get_api(loop_)->time_free(kick_);
+            kick_ = nullptr;
+        }
         if (stream_) {
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -77,12 +81,14 @@ protected:
         // served already carries on.
         if (!loop_ || pa_threaded_mainloop_in_thread(loop_))
             return;
+        // A stream that starved gets no further requests: a timer event due at once has the
+        // client thread fill what it has room for, so the mixing and decoding stay off the
+        // caller's thread (the window's).
         pa_threaded_mainloop_lock(loop_);
-        // A stream that starved gets no further requests: fill what it has room for.
-        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
-            const size_t room = pa_stream_writable_size(stream_);
-            if (room != size_t(-1) && room > 0)
-                fill(room);
+        if (!kick_) {
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+            timeval now{};
+            kick_ = api->time_new(api, pa_gettimeofday(&now), &PulseOutput::onKick, this);
         }
         pa_threaded_mainloop_unlock(loop_);
     }
@@ -97,17 +103,31 @@ private:
     static void onRequest(pa_stream*, size_t bytes, void* self) {
         static_cast<PulseOutput*>(self)->fill(bytes);
     }
-
-    // Under the loop's lock.
-    bool contextReady() {
-        for (;;) {
-            const pa_context_state_t st = pa_context_get_state(ctx_);
-            if (st == PA_CONTEXT_READY)
-                return true;
-            if (!PA_CONTEXT_IS_GOOD(st))
-                return false;
-            pa_threaded_mainloop_wait(loop_);
+    static void onKick(pa_mainloop_api* api, pa_time_event* e, const timeval*, void* self) {
+        auto* out = static_cast<PulseOutput*>(self);
+        api->time_free(e);
+        out->kick_ = nullptr;
+        if (out->stream_ && pa_stream_get_state(out->stream_) == PA_STREAM_READY) {
+            const size_t room = pa_stream_writable_size(out->stream_);
+            if (room != size_t(-1) && room > 0)
+                out->fill(room);
         }
+    }
+
+    // Under the loop's lock: waits while `state` says 0 (on its way); true when it says 1
+    // (ready), false when -1 (failed).
+    template <typename F> bool waitFor(F state) {
+        int s;
+        while ((s = state()) == 0)
+            pa_threaded_mainloop_wait(loop_);
+        return s > 0;
+    }
+
+    bool contextReady() {
+        return waitFor([this] {
+            const pa_context_state_t st = pa_context_get_state(ctx_);
+            return st == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(st) ? 0 : -1;
+        });
     }
 
     // Under the loop's lock.
@@ -129,14 +149,10 @@ private:
         if (pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr,
                                        PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
             return false;
-        for (;;) {
+        return waitFor([this] {
             const pa_stream_state_t st = pa_stream_get_state(stream_);
-            if (st == PA_STREAM_READY)
-                return true;
-            if (!PA_STREAM_IS_GOOD(st))
-                return false;
-            pa_threaded_mainloop_wait(loop_);
-        }
+            return st == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(st) ? 0 : -1;
+        });
     }
 
     // Client thread, under the loop's lock: mixes what the server asked for. With nothing to
@@ -168,6 +184,7 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* ctx_ = nullptr;
     pa_stream* stream_ = nullptr;
+    pa_time_event* kick_ = nullptr; // a fill asked of the client thread
     size_t frameBytes_ = 8;
     std::vector<float> mix_;
     std::vector<int16_t> ints_;
