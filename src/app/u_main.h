@@ -160,6 +160,8 @@ private:
     void setSongRange(int seconds);
     void btn_fromPositionClick();
     bool eventFilter(QObject* o, QEvent* e) override;
+    void paintTitleLine();
+    bool anyRowTicked();
 
     // State of the life cycle.
     bool painted = false;
@@ -221,4 +223,18 @@ private:
     QPointer<Tstartform> startform_;
     QPointer<TfrmEqualizer> frmEqualizer_;
     SpectrumView* spectrumView_ = nullptr; // owned by PB_Spectrum
+
+    // What the two timers touch on every tick, found once instead of by name each time.
+    struct TimerEntries {
+        QAction* removeRow = nullptr;
+        QAction* cdConvert = nullptr;
+        QAction* convertTicked = nullptr;
+        QAction* mergeMp3 = nullptr;
+        QList<QAction*> lockedWhileBusy;
+    } timerEntries_;
+    // The ticked state of the list, counted again only after the list has changed.
+    bool tickedKnown_ = false;
+    bool anyTicked_ = false;
+    // Width of the title line's text in its font, measured when the text changes.
+    int lauftextWidth_ = 0;
 };

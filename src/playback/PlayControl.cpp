@@ -63,6 +63,7 @@ bool PlayControl::f_PlayTitel() {
     }
     setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, row);
     playingRow_ = row;
+    shownSecond_ = -1;
     const HSTREAM ch = currentChannel();
     endSync_ = BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, &PlayControl::endSyncProc, this);
     BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL,
@@ -128,6 +129,7 @@ void PlayControl::releaseChannel() {
         BASS_MusicFree(ch);
     }
     endSync_ = 0;
+    shownSecond_ = -1;
     chan = 0;
     if (curdrive >= 0 && curdrive < 10)
         CDstream[curdrive] = 0;
@@ -147,6 +149,7 @@ void PlayControl::seekTo(int seconds) {
     if (!ch)
         return;
     BASS_ChannelSetPosition(ch, BASS_ChannelSeconds2Bytes(ch, qMax(0, seconds)), BASS_POS_BYTE);
+    shownSecond_ = -1;
 }
 
 void PlayControl::setVolume(int position, int maximum) {
@@ -197,11 +200,14 @@ void PlayControl::tick() {
     // A title starts on the container's estimate; the measured length arrives a moment later.
     if (const int seconds = int(std::lround(len)); seconds != songLength_ && len > 0) {
         songLength_ = seconds;
+        shownSecond_ = -1; // the position text is written against the length
         emit statusChanged(1, SecToTime(songLength_, songLength_));
         emit lengthChanged(songLength_);
     }
-    if (!sliding_) {
-        const int s = int(std::lround(pos));
+    // The bar and panel 0 show whole seconds: they hear of a new second once.
+    const int s = int(std::lround(pos));
+    if (!sliding_ && s != shownSecond_) {
+        shownSecond_ = s;
         emit positionChanged(s, SecToTime(s, songLength_));
     }
     // The end sync normally reports the end; this catches a stream that stops short of it.

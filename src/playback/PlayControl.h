@@ -48,7 +48,10 @@ public:
     void setVolume(int position, int maximum);
     void setMuted(bool muted);
     bool muted() const { return muted_; }
-    void setSliding(bool sliding) { sliding_ = sliding; }
+    void setSliding(bool sliding) {
+        sliding_ = sliding;
+        shownSecond_ = -1;
+    }
 
     // The position timer's work: reports the position and runs the advance at the end.
     void tick();
@@ -87,6 +90,7 @@ private:
     int volumeMax_ = 100;
     bool muted_ = false;
     bool sliding_ = false;
+    int shownSecond_ = -1; // the second last reported by the position timer
     HSYNC endSync_ = 0;
     // Ends reported by the mixing thread, handed to the window's thread under this lock.
     std::mutex endedMu_;

@@ -15,6 +15,7 @@ int runSettings(const QStringList& args);
 int runRender(const QStringList& args);
 int runCuts(const QStringList& args);
 int runWaveform(const QStringList& args);
+int runPlay(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -34,6 +35,7 @@ extern const ToolCommand kCutsAddCommand;
 extern const ToolCommand kCutsRemoveCommand;
 extern const ToolCommand kCutsClearCommand;
 extern const ToolCommand kWaveformCommand;
+extern const ToolCommand kPlayCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

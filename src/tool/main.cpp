@@ -46,6 +46,7 @@ int overview() {
         &kCutsRemoveCommand,
         &kCutsClearCommand,
         &kWaveformCommand,
+        &kPlayCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("render"), runRender},
         {QStringLiteral("cuts"), runCuts},
         {QStringLiteral("waveform"), runWaveform},
+        {QStringLiteral("play"), runPlay},
     };
     // clang-format on
     const auto it = commands.find(cmd);

@@ -207,3 +207,39 @@ TEST_F(PlayControlTest, TheMeasuredLengthReplacesTheEstimate) {
         EXPECT_FALSE(lengths.isEmpty()) << "started on the estimate and was told the length";
     EXPECT_GT(furthest, 2.0) << "played past the estimated end of 1.7 s";
 }
+
+TEST_F(PlayControlTest, TheTimerReportsEachSecondOnceAndAgainAfterADrag) {
+    const QString longTitle = home_.path() + QStringLiteral("long.mp3");
+    ASSERT_TRUE(testsupport::makeTone(longTitle, 6, 330));
+    list_.files = {longTitle};
+    list_.sel = 0;
+    PlayControl pc(&list_);
+    QList<int> seconds;
+    QObject::connect(&pc, &PlayControl::positionChanged,
+                     [&](int s, const QString&) { seconds << s; });
+    ASSERT_TRUE(pc.f_PlayTitel());
+    // The window's timer runs every 19 ms: some 70 ticks over 1.3 s of play.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1300) {
+        pc.tick();
+        runUntil([] { return false; }, 19);
+    }
+    ASSERT_FALSE(seconds.isEmpty());
+    EXPECT_EQ(seconds.first(), 0);
+    EXPECT_LE(seconds.size(), 3) << "a second is reported more than once";
+    for (int i = 1; i < seconds.size(); ++i)
+        EXPECT_EQ(seconds[i], seconds[i - 1] + 1);
+
+    // While the bar is dragged nothing is reported; at its end the bar is told where the
+    // title is, even within the same second.
+    pc.setSliding(true);
+    const qsizetype before = seconds.size();
+    pc.tick();
+    EXPECT_EQ(seconds.size(), before);
+    pc.setSliding(false);
+    pc.tick();
+    ASSERT_EQ(seconds.size(), before + 1);
+    EXPECT_EQ(seconds.last(), pc.positionSeconds());
+    pc.stop();
+}
