@@ -82,6 +82,10 @@ public:
     int GetFrameIndexOfCoverArtIndex(int coverArtIndex) const;
     bool GetCoverArtFromFrame(int index, QByteArray* picture, QString* mime, int* pictureType,
                               QString* description) const;
+    // As GetCoverArtFromFrame, but hands the frame's bytes over instead of copying them; the
+    // frame is empty afterwards. For readers that discard the tag once they have the picture.
+    bool TakeCoverArtFromFrame(int index, QByteArray* picture, QString* mime, int* pictureType,
+                               QString* description);
     bool SetCoverArtFrame(int index, const QByteArray& picture, const QString& mime,
                           int pictureType, const QString& description);
     int AddCoverArtFrame(const QByteArray& picture, const QString& mime, int pictureType,

@@ -44,15 +44,16 @@ bool readFlac(const QString& path, TagFieldSet* out, QString* error) {
     }
     out->format = QStringLiteral("flac");
     readFields(tag, kKeys, &out->fields);
+    // The tag is thrown away after this, so its pictures are handed over, not copied.
     for (int i = 0; i < tag.CoverArtCount(); ++i) {
         TagPicture p;
         TFlacTagCoverArtInfo info;
-        if (!tag.GetCoverArt(i, &p.data, &info))
+        if (!tag.TakeCoverArt(i, &p.data, &info))
             continue;
         p.mime = info.MIMEType;
         p.type = int(info.PictureType);
         p.description = info.Description;
-        out->pictures.append(p);
+        out->pictures.append(std::move(p));
     }
     out->durationSeconds = tag.GetPlaytime();
     out->bitrateKbps = int(tag.FBitrate);
