@@ -28,7 +28,8 @@ int overview() {
                                   "The program's logic without a window.\n\nCommands:\n");
     for (const ToolCommand* c :
          {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand, &kPlaylistReadCommand,
-          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand})
+          &kPlaylistWriteCommand, &kPlaylistLoadCommand, &kPlaylistScanCommand, &kConvertCommand,
+          &kOrderCommand})
         text += commandLine(*c);
     text += QStringLiteral(
         "\nOptions:\n"
