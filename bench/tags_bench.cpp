@@ -3,7 +3,7 @@
 // (about 10 MB) cover. The covers are real JPEGs made by ffmpeg and embedded by mutagen, so
 // neither reader reads files its own writer made. Each side reads the fields, the pictures
 // and the length and bitrate, as the tag panel needs them.
-// usage: bench_tags [ROUNDS]
+// usage: bench_tags [ROUNDS [FORMAT...]]   (FORMAT: mp3 flac ogg opus wma; default all)
 #include "BenchHarness.h"
 #include "tags/TagFields.h"
 
@@ -137,6 +137,9 @@ size_t ours(const QString& path) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(7, std::atoi(argv[1])) : 7;
+    QStringList only;
+    for (int i = 2; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]);
     QTemporaryDir dir;
     const QString d = dir.path() + QLatin1Char('/');
     QFile script(d + QStringLiteral("embed.py"));
@@ -169,6 +172,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(QFile(d + "small.jpg").size()),
                 static_cast<long long>(QFile(d + "large.jpg").size()));
     for (const Format& f : formats) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(f.ext)))
+            continue;
         const QString src = d + QStringLiteral("tone.") + QLatin1String(f.ext);
         if (!ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-ac", "2"} +
                     f.codec + QStringList{src}))

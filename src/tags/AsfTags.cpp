@@ -271,8 +271,9 @@ int readHeaderObjects(QIODevice& dev, ParsedFile* pf) {
     return splitObjects(pf->header, 30, &pf->objects) ? TWMATag::kOk : TWMATag::kFailed;
 }
 
-void readDescriptionRecords(QByteArrayView obj, bool library, QList<TWMATagFrame>* frames,
-                            QList<QByteArray>* foreign) {
+// obj lies inside header, which the frames keep for their records.
+void readDescriptionRecords(const QByteArray& header, QByteArrayView obj, bool library,
+                            QList<TWMATagFrame>* frames, QList<QByteArray>* foreign) {
     const char* p = obj.data();
     const qint64 n = obj.size();
     if (n < 26)
@@ -296,7 +297,7 @@ void readDescriptionRecords(QByteArrayView obj, bool library, QList<TWMATagFrame
         f.Format = fromAsfType(type);
         f.Stream = frameValue(f.Format, raw.sliced(12 + nameLen), f.Name);
         f.origin = library ? TWMATagFrame::Origin::MetadataLibrary : TWMATagFrame::Origin::Metadata;
-        f.rawRecord = raw.toByteArray();
+        f.setRawRecord(header, raw);
         frames->append(std::move(f));
     }
 }
@@ -460,12 +461,12 @@ int TWMATag::LoadFromStream(QIODevice& dev) {
                 if (n - at < 6 + qint64(nameLen) + valueLen)
                     break;
                 TWMATagFrame f;
-                f.rawRecord = o.bytes.sliced(at, 6 + nameLen + valueLen).toByteArray();
+                f.setRawRecord(pf.header, o.bytes.sliced(at, 6 + nameLen + valueLen));
                 f.Name = utf16(p + at + 2, nameLen);
                 f.Format = fromAsfType(type);
                 f.Stream = frameValue(f.Format, o.bytes.sliced(at + 6 + nameLen, valueLen), f.Name);
                 f.origin = TWMATagFrame::Origin::ExtendedContent;
-                at += f.rawRecord.size();
+                at += f.rawSize;
                 Frames.append(std::move(f));
             }
         } else if (isGuid(o.guid, kHeaderExt()) && n >= 46) {
@@ -473,9 +474,9 @@ int TWMATag::LoadFromStream(QIODevice& dev) {
             if (splitObjectViews(o.bytes.sliced(46), 0, &inner)) {
                 for (const ObjectView& e : inner) {
                     if (isGuid(e.guid, kMetadata()))
-                        readDescriptionRecords(e.bytes, false, &Frames, &ignored);
+                        readDescriptionRecords(pf.header, e.bytes, false, &Frames, &ignored);
                     else if (isGuid(e.guid, kMetadataLib()))
-                        readDescriptionRecords(e.bytes, true, &Frames, &ignored);
+                        readDescriptionRecords(pf.header, e.bytes, true, &Frames, &ignored);
                 }
             }
         } else if (isGuid(o.guid, kCodecList()) && n >= 48) {
@@ -604,9 +605,12 @@ bool TWMATag::TakeCoverArtFromFrame(int index, QByteArray* picture, QString* mim
     const qint64 at = pictureFrameFields(Frames[index].Stream, &type, &m, &d, &size);
     if (at < 0)
         return false;
-    // The frame's own array, trimmed at both ends without moving its bytes.
-    *picture = std::move(Frames[index].Stream);
-    Frames[index].Stream = QByteArray();
+    // The frame's own array, trimmed at both ends without moving its bytes; its copy kept
+    // for telling changes apart goes first, or the trimming would copy it.
+    TWMATagFrame& f = Frames[index];
+    f.origStream = QByteArray();
+    *picture = std::move(f.Stream);
+    f.Stream = QByteArray();
     picture->truncate(at + size);
     picture->remove(0, at);
     if (mime)
@@ -688,13 +692,13 @@ int TWMATag::SaveToFile(const QString& name) {
                 return;
             }
         }
-        if (f.unchanged() && !f.rawRecord.isEmpty()) {
+        if (f.unchanged() && f.rawSize > 0) {
             if (f.origin == TWMATagFrame::Origin::ExtendedContent)
-                ext.append(f.rawRecord);
+                ext.append(f.rawRecord().toByteArray());
             else if (f.origin == TWMATagFrame::Origin::Metadata)
-                meta.append(f.rawRecord);
+                meta.append(f.rawRecord().toByteArray());
             else
-                lib.append(f.rawRecord);
+                lib.append(f.rawRecord().toByteArray());
             return;
         }
         if (toUtf16z(f.Name).size() > kMax16) {
@@ -733,9 +737,9 @@ int TWMATag::SaveToFile(const QString& name) {
                 QList<TWMATagFrame> dummy;
                 for (const Object& e : inner) {
                     if (e.guid == kMetadata())
-                        readDescriptionRecords(e.bytes, false, &dummy, &metaForeign);
+                        readDescriptionRecords(e.bytes, e.bytes, false, &dummy, &metaForeign);
                     else if (e.guid == kMetadataLib())
-                        readDescriptionRecords(e.bytes, true, &dummy, &libForeign);
+                        readDescriptionRecords(e.bytes, e.bytes, true, &dummy, &libForeign);
                 }
             }
         }

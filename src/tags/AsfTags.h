@@ -45,7 +45,17 @@ struct TWMATagFrame {
     // Where the attribute came from and its bytes there, so an unchanged attribute is
     // written back exactly as it was.
     Origin origin = Origin::New;
-    QByteArray rawRecord;
+    // The record's bytes inside the header they were read from, which the frames share, so
+    // that reading does not copy each attribute once more.
+    QByteArray rawSource;
+    qsizetype rawAt = 0;
+    qsizetype rawSize = 0;
+    QByteArrayView rawRecord() const { return QByteArrayView(rawSource).sliced(rawAt, rawSize); }
+    void setRawRecord(const QByteArray& source, QByteArrayView record) {
+        rawSource = source;
+        rawAt = record.data() - source.constData();
+        rawSize = record.size();
+    }
     QString origName;
     uint8_t origFormat = WMT_TYPE_NONE;
     QByteArray origStream;
