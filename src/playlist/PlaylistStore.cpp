@@ -56,14 +56,12 @@ bool PlaylistStore::ListeLaden(const QString& path) {
         return false;
     ui_->suspendStayOnTop();
     QList<PlaylistRow> rows;
-    int claimedAt = 0;
     const auto accept = [&](int entryLines) {
         setIniString(SettingsKeys::kSettings, SettingsKeys::kCurrentPlaylist, path);
         model_->clear();
         ui_->leaveCdMode();
         ui_->busyStart(tx(Tx::LoadingPlaylist), entryLines);
         ui_->setControlsEnabled(false);
-        claimedAt = model_->structureVersion();
     };
     // Rows of one folder share its text, so a long list holds each folder once.
     QString folder;
@@ -73,8 +71,6 @@ bool PlaylistStore::ListeLaden(const QString& path) {
         const int sep = int(p.lastIndexOf(QLatin1Char('/')));
         if (QStringView(p).left(sep + 1) != folder)
             folder = p.left(sep + 1);
-        // The path is at hand, so the model's duplicate index takes it as it is.
-        model_->claimPath(p, int(rows.size()));
         PlaylistRow row;
         row.folder = folder;
         row.name = p.mid(sep + 1);
@@ -110,7 +106,7 @@ bool PlaylistStore::ListeLaden(const QString& path) {
         break;
     }
     const int accepted = int(rows.size());
-    model_->appendClaimed(std::move(rows), claimedAt);
+    model_->append(std::move(rows));
     ui_->busyValue(accepted);
     ui_->setControlsEnabled(true);
     if (!model_->isEmpty()) {

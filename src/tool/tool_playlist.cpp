@@ -61,6 +61,12 @@ struct SilentUi : IPlaylistUi {
     void information(const QString& text) override { lastMessage = text; }
 };
 
+// The list lives until the process ends: the window keeps what it loaded too, and freeing a
+// few hundred thousand rows one by one would only lengthen the tool's run.
+PlaylistModel* keptToTheEnd() {
+    return new PlaylistModel;
+}
+
 void printRows(const PlaylistModel& model, bool paths) {
     if (!paths) {
         toolPrint(QString::number(model.count()) + QLatin1Char('\n'));
@@ -137,7 +143,7 @@ int loadCommand(const QStringList& args) {
     if (const auto exit = parseToolArgs(kPlaylistLoadCommand, args, &a))
         return *exit;
     SilentUi ui;
-    PlaylistModel model;
+    PlaylistModel& model = *keptToTheEnd();
     PlaylistStore store(&model, &ui);
     if (!store.loadCommand(a.positional.first())) {
         toolError(QStringLiteral("playlist load: ") +
@@ -153,7 +159,7 @@ int scanCommand(const QStringList& args) {
     if (const auto exit = parseToolArgs(kPlaylistScanCommand, args, &a))
         return *exit;
     SilentUi ui;
-    PlaylistModel model;
+    PlaylistModel& model = *keptToTheEnd();
     PlaylistStore store(&model, &ui);
     PlaylistEditor editor(&model, &store, &ui);
     editor.dropFiles(a.positional);
