@@ -189,7 +189,9 @@ bool naturalLess(const QString& a, const QString& b) {
                 return p - ps < q - qs;
             for (; ps < p; ++ps, ++qs)
                 if (*ps != *qs)
-                    return ps->digitValue() < qs->digitValue();
+                    return ps->unicode() < 0x80 && qs->unicode() < 0x80
+                               ? *ps < *qs
+                               : ps->digitValue() < qs->digitValue();
             continue;
         }
         const QChar cp = folded(*p);
