@@ -74,26 +74,14 @@ struct Object {
     QByteArray bytes; // the whole object, header included
 };
 
-// Splits a run of ASF objects; false when a size field does not fit.
-bool splitObjects(const QByteArray& data, qint64 from, QList<Object>* out) {
-    qint64 at = from;
-    while (data.size() - at >= 24) {
-        const uint64_t size = tagio::le64(data.constData() + at + 16);
-        if (size < 24 || size > uint64_t(data.size() - at))
-            return false;
-        out->append({data.mid(at, 16), data.mid(at, qsizetype(size))});
-        at += qsizetype(size);
-    }
-    return at == data.size();
-}
-
-// The same over a header already in memory, without copying the objects: the reader only
-// looks at them.
+// An object inside a header held in memory, without a copy: the reader only looks at it.
 struct ObjectView {
     QByteArrayView guid;
     QByteArrayView bytes; // the whole object, header included
 };
 
+// Splits a run of ASF objects; false when a size field does not fit (the objects before
+// it are given all the same).
 bool splitObjectViews(QByteArrayView data, qint64 from, QList<ObjectView>* out) {
     qint64 at = from;
     while (data.size() - at >= 24) {
@@ -104,6 +92,15 @@ bool splitObjectViews(QByteArrayView data, qint64 from, QList<ObjectView>* out) 
         at += qsizetype(size);
     }
     return at == data.size();
+}
+
+// The same as copies, for the writer, which rebuilds the objects.
+bool splitObjects(const QByteArray& data, qint64 from, QList<Object>* out) {
+    QList<ObjectView> views;
+    const bool whole = splitObjectViews(data, from, &views);
+    for (const ObjectView& v : views)
+        out->append({v.guid.toByteArray(), v.bytes.toByteArray()});
+    return whole;
 }
 
 bool isGuid(QByteArrayView guid, const QByteArray& wanted) {

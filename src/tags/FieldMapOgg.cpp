@@ -63,14 +63,10 @@ bool readOgg(const QString& path, TagFieldSet* out, QString* error) {
             if (!tag.Frames[i].IsCoverArt() ||
                 tag.Frames[i].Name.compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
                 continue;
-            TagPicture p;
+            QByteArray data;
             TOpusVorbisCoverArtInfo info;
-            if (!tag.GetCoverArtFromFrame(i, &p.data, &info))
-                continue;
-            p.mime = info.MIMEType;
-            p.type = int(info.PictureType);
-            p.description = info.Description;
-            out->pictures.append(std::move(p));
+            if (tag.GetCoverArtFromFrame(i, &data, &info))
+                out->pictures.append(panelPicture(info, std::move(data)));
         }
     }
     out->durationSeconds = tag.GetPlayTime(f);
