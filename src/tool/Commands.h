@@ -23,6 +23,8 @@ extern const ToolCommand kTagsWriteCommand;
 extern const ToolCommand kDecodeCommand;
 extern const ToolCommand kPlaylistReadCommand;
 extern const ToolCommand kPlaylistWriteCommand;
+extern const ToolCommand kPlaylistLoadCommand;
+extern const ToolCommand kPlaylistScanCommand;
 extern const ToolCommand kConvertCommand;
 extern const ToolCommand kOrderCommand;
 extern const ToolCommand kSettingsGetCommand;

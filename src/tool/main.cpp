@@ -34,6 +34,8 @@ int overview() {
         &kDecodeCommand,
         &kPlaylistReadCommand,
         &kPlaylistWriteCommand,
+        &kPlaylistLoadCommand,
+        &kPlaylistScanCommand,
         &kConvertCommand,
         &kOrderCommand,
         &kSettingsGetCommand,
