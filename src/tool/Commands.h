@@ -3,14 +3,19 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
 struct ToolCommand;
+class ToolArgs;
 
 int runTags(const QStringList& args);
 int runDecode(const QStringList& args);
 int runPlaylist(const QStringList& args);
 int runConvert(const QStringList& args);
 int runOrder(const QStringList& args);
+int runNormalize(const QStringList& args);
+int runMerge(const QStringList& args);
+int runCopyTo(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -20,6 +25,13 @@ extern const ToolCommand kPlaylistReadCommand;
 extern const ToolCommand kPlaylistWriteCommand;
 extern const ToolCommand kConvertCommand;
 extern const ToolCommand kOrderCommand;
+extern const ToolCommand kNormalizeCommand;
+extern const ToolCommand kMergeCommand;
+extern const ToolCommand kCopyToCommand;
+
+// The --jobs option of the batch commands: sets jobs (the settings' number when not given);
+// an exit status when the value is wrong.
+std::optional<int> toolJobs(const ToolArgs& a, const QString& command, int* jobs);
 
 // Writes one line to standard error.
 void toolError(const QString& message);

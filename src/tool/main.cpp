@@ -28,7 +28,8 @@ int overview() {
                                   "The program's logic without a window.\n\nCommands:\n");
     for (const ToolCommand* c :
          {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand, &kPlaylistReadCommand,
-          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand})
+          &kPlaylistWriteCommand, &kConvertCommand, &kNormalizeCommand, &kMergeCommand,
+          &kCopyToCommand, &kOrderCommand})
         text += commandLine(*c);
     text += QStringLiteral(
         "\nOptions:\n"
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
         {QStringLiteral("tags"), runTags},         {QStringLiteral("decode"), runDecode},
         {QStringLiteral("playlist"), runPlaylist}, {QStringLiteral("convert"), runConvert},
-        {QStringLiteral("order"), runOrder},
+        {QStringLiteral("order"), runOrder},       {QStringLiteral("normalize"), runNormalize},
+        {QStringLiteral("merge"), runMerge},       {QStringLiteral("copy-to"), runCopyTo},
     };
     const auto it = commands.find(cmd);
     if (it == commands.end()) {
