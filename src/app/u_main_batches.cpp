@@ -65,7 +65,6 @@ void TForm1::wireBatches() {
         if (previous)
             previous(row, path);
     };
-    converter_->jobs = parallelJobs();
 
     normalizer_ = std::make_unique<Normalizer>();
     normalizer_->ui.runningChanged = [this](bool running) {
