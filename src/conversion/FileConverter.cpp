@@ -117,23 +117,8 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
 
         bool keepTicked = false;
         if (isConvertibleSource(name)) {
-            const ConvertOutcome out = convertOne(row, folder, name, target);
-            if (out.status == ConvertOutcome::Converted) {
-                rows.setChecked(row, false);
-                if (ui.titleDone)
-                    ui.titleDone(out);
-                if (out.tags.result == TagCarryOver::Failed && ui.inform)
-                    ui.inform(out.tags.message);
-                if (ui.askSwitch && ui.askSwitch(switchQuestion(out.target)) && ui.switchToFile)
-                    ui.switchToFile(out.target);
-            } else {
-                // A title that failed stays ticked, so the list shows what is left to do.
-                keepTicked = true;
-                if (ui.titleDone)
-                    ui.titleDone(out);
-                if (ui.inform)
-                    ui.inform(out.message);
-            }
+            // A title that failed stays ticked, so the list shows what is left to do.
+            keepTicked = !reportTitle(convertOne(row, folder, name, target), rows);
         } else if (ui.titleDone) {
             ui.titleDone({row, folder + name, QString(), ConvertOutcome::Skipped, QString(), {}});
         }
@@ -154,6 +139,24 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
         ui.finished(firstRow, text);
     converting_ = false;
     setRunning(false);
+    return true;
+}
+
+bool FileConverter::reportTitle(const ConvertOutcome& out, ConvertRows& rows) {
+    if (out.status != ConvertOutcome::Converted) {
+        if (ui.titleDone)
+            ui.titleDone(out);
+        if (ui.inform)
+            ui.inform(out.message);
+        return false;
+    }
+    rows.setChecked(out.row, false);
+    if (ui.titleDone)
+        ui.titleDone(out);
+    if (out.tags.result == TagCarryOver::Failed && ui.inform)
+        ui.inform(out.tags.message);
+    if (ui.askSwitch && ui.askSwitch(switchQuestion(out.target)) && ui.switchToFile)
+        ui.switchToFile(out.target);
     return true;
 }
 
@@ -276,23 +279,9 @@ void FileConverter::convertInParallel(const QString& target, ConvertRows& rows, 
             out.message = failedMessage(out.source);
             break;
         }
-        if (out.status != ConvertOutcome::Converted) {
-            // A title that failed stays ticked, so the list shows what is left to do.
-            if (ui.titleDone)
-                ui.titleDone(out);
-            if (ui.inform)
-                ui.inform(out.message);
-            return;
-        }
-        if (tagTransfer)
+        if (out.status == ConvertOutcome::Converted && tagTransfer)
             out.tags = tagTransfer(out.source, out.target);
-        rows.setChecked(out.row, false);
-        if (ui.titleDone)
-            ui.titleDone(out);
-        if (out.tags.result == TagCarryOver::Failed && ui.inform)
-            ui.inform(out.tags.message);
-        if (ui.askSwitch && ui.askSwitch(switchQuestion(out.target)) && ui.switchToFile)
-            ui.switchToFile(out.target);
+        reportTitle(out, rows);
     });
 
     for (int row = firstRow; row < rows.count(); ++row) {

@@ -81,6 +81,8 @@ private:
     // The run with more than one job: ffmpeg runs on worker threads, questions, tags and
     // results stay on the caller's thread in playlist order.
     void convertInParallel(const QString& target, ConvertRows& rows, int firstRow);
+    // Reports a converted or failed title (unticking the first); true when it was converted.
+    bool reportTitle(const ConvertOutcome& out, ConvertRows& rows);
     ConvertOutcome convertOne(int row, const QString& folder, const QString& name,
                               const QString& target);
     QString freeTargetPath(const QString& folder, const QString& name, const QString& target) const;

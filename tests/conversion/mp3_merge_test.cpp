@@ -18,7 +18,7 @@ class Mp3MergeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.ok());
-        prgffmpeg = testsupport::buildDir() + "/ffmpeg/ffmpeg";
+        testsupport::useBuildFfmpeg();
         dir_ = home_.path();
         Language = 1;
         settings_.sampRate = "44100";

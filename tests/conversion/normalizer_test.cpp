@@ -5,7 +5,6 @@
 #include "conversion/Normalizer.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -84,18 +83,10 @@ TEST(NormalizeCommandTest, BuildsTheArgumentLists) {
 
 class NormalizerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "normalizer_test";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication* app = new QCoreApplication(argc, argv);
-        (void)app;
-    }
+    static void SetUpTestSuite() { testsupport::coreApp(); }
     void SetUp() override {
         ASSERT_TRUE(home_.ok());
-        AppPath = testsupport::buildDir() + "/";
-        ffmpegpath = AppPath + "ffmpeg/";
-        prgffmpeg = ffmpegpath + "ffmpeg";
+        testsupport::useBuildFfmpeg();
         src_ = home_.path() + "src/";
         out_ = home_.path() + "normalized/";
         ASSERT_TRUE(QDir().mkpath(src_));
@@ -222,23 +213,31 @@ TEST_F(NormalizerTest, ReachesTheLoudnessTarget) {
     }
 }
 
-// Stop during the first title: the running titles finish, the rest stay ticked.
+// Stop while the second title starts: the titles already running finish, the rest stay
+// ticked, whether one or two run at once.
 TEST_F(NormalizerTest, CancelStopsAfterTheRunningTitles) {
     QStringList sources;
     for (int i = 0; i < 4; ++i)
         sources << makeSource(QString("t%1.flac").arg(i), -10, {"-c:a", "flac"});
-    n_.jobs = 1;
-    n_.ui.titleStarted = [this](int row) {
-        if (row == 1)
-            n_.requestCancel();
-    };
-    normalize(sources);
-    ASSERT_EQ(done_.size(), 2);
-    EXPECT_FALSE(rows_.checked(0));
-    EXPECT_FALSE(rows_.checked(1));
-    EXPECT_TRUE(rows_.checked(2));
-    EXPECT_TRUE(rows_.checked(3));
-    EXPECT_FALSE(QFile::exists(out_ + "t2.flac"));
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        done_.clear();
+        rows_ = ConvertRowList();
+        QDir(out_).removeRecursively();
+        n_.jobs = jobs;
+        n_.ui.titleStarted = [this](int row) {
+            if (row == 1)
+                n_.requestCancel();
+        };
+        normalize(sources);
+        ASSERT_EQ(done_.size(), 2);
+        EXPECT_FALSE(rows_.checked(0));
+        EXPECT_FALSE(rows_.checked(1));
+        EXPECT_TRUE(rows_.checked(2));
+        EXPECT_TRUE(rows_.checked(3));
+        EXPECT_TRUE(QFile::exists(out_ + "t1.flac"));
+        EXPECT_FALSE(QFile::exists(out_ + "t2.flac"));
+    }
 }
 
 // One job or several: the same files, byte for byte.

@@ -12,13 +12,7 @@ using testsupport::run;
 
 namespace {
 
-QList<QJsonObject> jsonLines(const QByteArray& out) {
-    QList<QJsonObject> lines;
-    for (const QByteArray& l : out.split('\n'))
-        if (!l.isEmpty())
-            lines << QJsonDocument::fromJson(l).object();
-    return lines;
-}
+using testsupport::jsonLines;
 
 class ToolBatchesTest : public ::testing::Test {
 protected:
