@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 #include "base/Texts.h"
 #include "conversion/Mp3Merge.h"
+#include "support/BatchSupport.h"
 #include "support/TestSupport.h"
 #include "tags/MpegTagFile.h"
 

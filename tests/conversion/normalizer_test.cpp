@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 #include "base/Texts.h"
 #include "conversion/Normalizer.h"
+#include "support/BatchSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 // vaskelo-tool normalize, merge, copy-to and convert --jobs end to end on generated files.
+#include "support/BatchSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

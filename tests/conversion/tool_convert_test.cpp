@@ -1,5 +1,6 @@
 // vaskelo-tool convert end to end: one JSON line per file, the exit status, and files a
 // reader we did not write can open.
+#include "support/BatchSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -273,28 +272,6 @@ ScratchHome::~ScratchHome() {
         else
             qputenv(name.constData(), value);
     }
-}
-
-void coreApp() {
-    static int argc = 1;
-    static char name[] = "vaskelo-test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-void useBuildFfmpeg() {
-    AppPath = buildDir() + "/";
-    ffmpegpath = AppPath + "ffmpeg/";
-    prgffmpeg = ffmpegpath + "ffmpeg";
-}
-
-QList<QJsonObject> jsonLines(const QByteArray& out) {
-    QList<QJsonObject> lines;
-    for (const QByteArray& l : out.split('\n'))
-        if (!l.isEmpty())
-            lines << QJsonDocument::fromJson(l).object();
-    return lines;
 }
 
 } // namespace testsupport

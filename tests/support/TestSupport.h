@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -69,13 +68,6 @@ QString python3(const QString& script, const QStringList& args);
 // Bytes that start like a JPEG (or PNG) file and fill up to size with a pattern.
 QByteArray fakeJpeg(int size);
 QByteArray fakePng(int size);
-// The one core application object of a test program, made on first use (never destroyed:
-// tearing it down after Qt's static objects crashes at exit).
-void coreApp();
-// Points the program's ffmpeg (AppPath, ffmpegpath, prgffmpeg) at the build folder's link.
-void useBuildFfmpeg();
-// The JSON objects of a command's output, one per non-empty line.
-QList<QJsonObject> jsonLines(const QByteArray& out);
 // Runs the event loop until done() holds or ms milliseconds have passed; done()'s last answer.
 bool runUntil(const std::function<bool()>& done, int ms);
 
