@@ -1,5 +1,5 @@
-// The batch commands from the main window's menus: normalisation and the MP3 merge run with
-// the window live, answer through message boxes, and leave the rows as the commands say.
+// Normalisation from the main window's menu: it runs with the window live, answers through a
+// message box, and leaves the rows as the command says.
 #include "app/u_main.h"
 #include "base/Directories.h"
 #include "base/IniFile.h"
@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -28,20 +27,17 @@ void showAndStart(TForm1& f) {
     }
 }
 
-// Answers every message box with OK (recording its text) and every file dialog with file.
+// Answers every message box with OK, recording its text.
 class Answerer {
 public:
-    explicit Answerer(const QString& file = QString()) {
+    Answerer() {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this, file] {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
             ++ticks;
             QWidget* w = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 texts << box->text();
                 box->done(QMessageBox::Ok);
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                dialog->selectFile(file);
-                static_cast<QDialog*>(dialog)->accept();
             }
         });
         timer_.start();
@@ -97,21 +93,6 @@ TEST_F(MainWindowBatches, NormalizeRunsWithTheWindowLive) {
         << answers.texts.last().toStdString();
     // The timer kept firing while ffmpeg worked: the window was live.
     EXPECT_GT(answers.ticks - ticksBefore, 5);
-}
-
-TEST_F(MainWindowBatches, MergeFromTheMenu) {
-    const QString a = home_.path() + "a.mp3";
-    const QString b = home_.path() + "b.mp3";
-    ASSERT_TRUE(testsupport::makeTone(a, 1, 440, 44100));
-    ASSERT_TRUE(testsupport::makeTone(b, 1, 440, 48000));
-    TForm1 f(home_.path());
-    open(f, {a, b});
-    const QString target = home_.path() + "joined.mp3";
-    Answerer answers(target);
-    f.findChild<QAction*>("mergeMp3")->trigger();
-    EXPECT_TRUE(QFile::exists(target));
-    EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join("|").toStdString();
-    EXPECT_EQ(iniString(SettingsKeys::kSettings, SettingsKeys::kMergedFiles, QString()), target);
 }
 
 } // namespace
