@@ -15,6 +15,7 @@
 #include "base/Texts.h"
 #include "base/Version.h"
 #include "conversion/FileConverter.h"
+#include "conversion/Normalizer.h"
 #include "playback/PlayControl.h"
 #include "playback/ScrollingText.h"
 #include "playback/StreamOpen.h"
@@ -147,6 +148,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wireSound();
     wireConversion();
     wireTagPanel();
+    wireBatches();
     acceptFileDropsEverywhere(this, ListView);
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);

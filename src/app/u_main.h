@@ -30,6 +30,7 @@ class MainPlaylistUi;
 class MainTitleList;
 class PositionStore;
 class FileConverter;
+class Normalizer;
 class TTagPanel;
 class MprisPlayer;
 class ScrollingText;
@@ -122,6 +123,11 @@ private:
 
     // Conversion of ticked rows (u_main_conversion.cpp).
     void wireConversion();
+    // Normalisation, MP3 merge and copy to a storage medium (u_main_batches.cpp).
+    void wireBatches();
+    void setBatchRunning(bool running);
+    void ac_mp3zusammenfuegenExecute();
+    void copyToMedium(bool NrAngabe);
 
     // Tag panel and covers (u_main_tags.cpp).
     void wireTagPanel();
@@ -182,6 +188,8 @@ private:
     std::unique_ptr<PlayControl> player_;
     std::unique_ptr<PositionStore> positions_;
     std::unique_ptr<FileConverter> converter_;
+    std::unique_ptr<Normalizer> normalizer_;
+    QString loadedTitle_; // the file last opened in the player
     std::unique_ptr<ScrollingText> lauftext_;
     std::unique_ptr<SpectrumFeed> spectrumFeed_;
     std::unique_ptr<Tfrm_Effekte> frmEffekte_; // kept from its first opening, no owner

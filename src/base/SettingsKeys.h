@@ -55,6 +55,12 @@ inline const QString kVbrOggEnabled = QStringLiteral("i_vbr_OGG_Enabled");
 inline const QString kOggQualityIndex = QStringLiteral("vbrQuality_OGG_Index");
 inline const QString kOggBitrate = QStringLiteral("OGG-bitrate");
 
+// Batches: normalisation, merge, titles at once.
+inline const QString kParallelJobs = QStringLiteral("parallelJobs");
+inline const QString kNormalizeMode = QStringLiteral("normalizeMode");   // 0 peak, 1 EBU R128
+inline const QString kLoudnessTarget = QStringLiteral("loudnessTarget"); // LUFS
+inline const QString kMergedFiles = QStringLiteral("mergedfiles");
+
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");
 inline const QString kMusicPath = QStringLiteral("path");

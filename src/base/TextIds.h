@@ -234,6 +234,21 @@
     X(CutCannotTempo, 719)                                                                         \
     X(TenCutsLimit, 720)                                                                           \
     X(CutListError, 721)                                                                           \
+    X(NormalizeMeasureNotStarted, 760)                                                             \
+    X(NormalizePeakNotFound, 761)                                                                  \
+    X(NormalizeNoCorrection, 762)                                                                  \
+    X(NormalizeConvertFailed, 763)                                                                 \
+    X(NormalizeNoOutput, 764)                                                                      \
+    X(NormalizeLoudnessNotFound, 765)                                                              \
+    X(NormalizeSourceIsTarget, 766)                                                                \
+    X(NormalizeDone, 767)                                                                          \
+    X(MergeNoSources, 770)                                                                         \
+    X(MergeFailed, 771)                                                                            \
+    X(MergeTagNotWritten, 772)                                                                     \
+    X(CopyingTitles, 775)                                                                          \
+    X(CopyDone, 776)                                                                               \
+    X(CopyFailed, 777)                                                                             \
+    X(CopyRenameFailed, 778)                                                                       \
     X(CannotWrite, 900)                                                                            \
     X(DiskFull, 901)                                                                               \
     X(PermissionDenied, 902)                                                                       \

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
 struct ToolCommand;
+class ToolArgs;
 
 int runTags(const QStringList& args);
 int runDecode(const QStringList& args);
@@ -16,6 +18,9 @@ int runRender(const QStringList& args);
 int runCuts(const QStringList& args);
 int runWaveform(const QStringList& args);
 int runPlay(const QStringList& args);
+int runNormalize(const QStringList& args);
+int runMerge(const QStringList& args);
+int runCopyTo(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -38,6 +43,13 @@ extern const ToolCommand kCutsRemoveCommand;
 extern const ToolCommand kCutsClearCommand;
 extern const ToolCommand kWaveformCommand;
 extern const ToolCommand kPlayCommand;
+extern const ToolCommand kNormalizeCommand;
+extern const ToolCommand kMergeCommand;
+extern const ToolCommand kCopyToCommand;
+
+// The --jobs option of the batch commands: sets jobs (the settings' number when not given);
+// an exit status when the value is wrong.
+std::optional<int> toolJobs(const ToolArgs& a, const QString& command, int* jobs);
 
 // Writes one line to standard error.
 void toolError(const QString& message);

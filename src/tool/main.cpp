@@ -37,6 +37,9 @@ int overview() {
         &kPlaylistLoadCommand,
         &kPlaylistScanCommand,
         &kConvertCommand,
+        &kNormalizeCommand,
+        &kMergeCommand,
+        &kCopyToCommand,
         &kOrderCommand,
         &kSettingsGetCommand,
         &kSettingsSetCommand,
@@ -90,6 +93,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("cuts"), runCuts},
         {QStringLiteral("waveform"), runWaveform},
         {QStringLiteral("play"), runPlay},
+        {QStringLiteral("normalize"), runNormalize},
+        {QStringLiteral("merge"), runMerge},
+        {QStringLiteral("copy-to"), runCopyTo},
     };
     // clang-format on
     const auto it = commands.find(cmd);

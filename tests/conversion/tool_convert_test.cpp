@@ -1,5 +1,6 @@
 // vaskelo-tool convert end to end: one JSON line per file, the exit status, and files a
 // reader we did not write can open.
+#include "support/BatchSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -12,13 +13,7 @@ using testsupport::run;
 
 namespace {
 
-QList<QJsonObject> jsonLines(const QByteArray& out) {
-    QList<QJsonObject> lines;
-    for (const QByteArray& l : out.split('\n'))
-        if (!l.isEmpty())
-            lines << QJsonDocument::fromJson(l).object();
-    return lines;
-}
+using testsupport::jsonLines;
 
 QString codecOf(const QString& path) {
     const auto r = run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
