@@ -128,7 +128,7 @@ int listMain(const QStringList& args) {
     return printCuts(s, file);
 }
 
-bool parseSeconds(const QString& text, double* value) {
+bool parseSignedSeconds(const QString& text, double* value) {
     bool ok = false;
     *value = text.toDouble(&ok);
     return ok && std::isfinite(*value);
@@ -140,7 +140,7 @@ int addMain(const QStringList& args) {
         return *exit;
     const QString file = titlePath(a.positional[0]);
     double from = 0, to = 0;
-    if (!parseSeconds(a.positional[1], &from) || !parseSeconds(a.positional[2], &to))
+    if (!parseSignedSeconds(a.positional[1], &from) || !parseSignedSeconds(a.positional[2], &to))
         return usageError(kCutsAddCommand.name,
                           QStringLiteral("START and END must be numbers of seconds"));
     CutsSession s;
