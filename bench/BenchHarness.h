@@ -1,6 +1,8 @@
 // In-process counterpart of bench/compare.py: runs named cases in alternating rounds and prints
 // wall and CPU time per case as min/median/max with the ratio of the medians to the first case.
 // Both sides of a comparison run in this process, so start-up costs are on neither side.
+// Cases that start programs count the CPU of the children they waited for as well
+// (Cpu::WithChildren), so that work handed to a child is not free.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace bench {
@@ -29,6 +32,18 @@ inline double processCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// This process and the children it has waited for, as the shell's `time` counts them.
+inline double processAndChildrenCpuSeconds() {
+    double total = processCpuSeconds();
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    total += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    return total;
+}
+
+enum class Cpu { Process, WithChildren };
+
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -37,7 +52,8 @@ inline double median(std::vector<double> v) {
 
 // Returns the figures per case in the order given; prints the table unless `quiet`.
 inline std::vector<Figures> compare(const std::string& title, const std::vector<Case>& cases,
-                                    int rounds = 7, bool quiet = false) {
+                                    int rounds = 7, bool quiet = false, Cpu cpu = Cpu::Process) {
+    const auto cpuNow = cpu == Cpu::WithChildren ? processAndChildrenCpuSeconds : processCpuSeconds;
     std::vector<Figures> figs(cases.size());
     for (const Case& c : cases) // warm-up: page cache and first-use costs on both sides
         c.run();
@@ -45,11 +61,11 @@ inline std::vector<Figures> compare(const std::string& title, const std::vector<
         for (size_t k = 0; k < cases.size(); ++k) {
             // Alternate the order so a drift in machine load hits every side alike.
             const size_t i = (r % 2 == 0) ? k : cases.size() - 1 - k;
-            const double cpu0 = processCpuSeconds();
+            const double cpu0 = cpuNow();
             const auto t0 = std::chrono::steady_clock::now();
             cases[i].run();
             const auto t1 = std::chrono::steady_clock::now();
-            figs[i].cpu.push_back(processCpuSeconds() - cpu0);
+            figs[i].cpu.push_back(cpuNow() - cpu0);
             figs[i].wall.push_back(std::chrono::duration<double>(t1 - t0).count());
         }
     }

@@ -1,5 +1,6 @@
-// Large playlists: loading a 100,000-entry playlist against merely checking that its files
-// exist, and dropping a 50,000-file folder tree against `find` listing it. Prints the ratios.
+// Large playlists in one process (bench/lists.sh measures whole processes): loading a
+// 100,000-entry playlist against merely checking that its files exist, and dropping a
+// 50,000-file folder tree against `find` listing it. Prints the ratios.
 #include "base/Paths.h"
 #include "playlist/IPlaylistUi.h"
 #include "playlist/PlaylistEditor.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
                                       1, [&] { store.loadCommand(list); }, [&] { model.clear(); }));
     }
     std::printf("load 100,000-entry playlist: %.1f ms (%d rows); stat of the files: %.1f ms "
-                "(%d exist); ratio %.2f (goal <= 3)\n",
+                "(%d exist); ratio %.2f (goal <= 2)\n",
                 loadMs, model.count(), statMs, existing, loadMs / statMs);
 
     // Dropping a 50,000-file tree against `find` listing it.
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
                                  1, [&] { editor.dropFiles({tree}); }, [&] { model.clear(); }));
     }
     std::printf("drop 50,000-file tree: %.1f ms (%d rows); find: %.1f ms (%lld bytes); "
-                "ratio %.2f (goal <= 2)\n",
+                "ratio %.2f (goal <= 1.5)\n",
                 dropMs, model.count(), findMs, static_cast<long long>(findBytes), dropMs / findMs);
     // Duplicate test stays cheap: dropping the same tree again adds nothing.
     const double againMs = bestOf(1, [&] { editor.dropFiles({tree}); });

@@ -1,13 +1,13 @@
 // Program entry: one instance per user; a second start hands its first argument over.
 #include "app/SingleInstance.h"
 #include "app/u_main.h"
+#include "playback/PlayControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-
 #include <QSocketNotifier>
-
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -71,6 +71,20 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             form.ac_beenden();
         });
+    }
+    // For the playback benchmark: end as the Exit command does once the title has played this
+    // many seconds, the way `ffmpeg -t N` ends.
+    bool exitOk = false;
+    const int playSeconds = qEnvironmentVariableIntValue("VASKELO_EXIT_AFTER_PLAYING", &exitOk);
+    if (exitOk && playSeconds > 0) {
+        auto* watch = new QObject(&form);
+        QObject::connect(form.player(), &PlayControl::positionChanged, watch,
+                         [&form, watch, playSeconds](int seconds) {
+                             if (seconds < playSeconds)
+                                 return;
+                             watch->deleteLater();
+                             QTimer::singleShot(0, &form, &TForm1::ac_beenden);
+                         });
     }
     form.show();
     return app.exec();

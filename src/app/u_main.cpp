@@ -5,6 +5,7 @@
 #include "app/FormSize.h"
 #include "app/u_FileDrop.h"
 #include "app/u_main_adapters.h"
+#include "audio/ioroutines.h"
 #include "base/Directories.h"
 #include "base/FileOps.h"
 #include "base/IniFile.h"
@@ -14,6 +15,7 @@
 #include "base/Texts.h"
 #include "base/Version.h"
 #include "conversion/FileConverter.h"
+#include "conversion/Normalizer.h"
 #include "playback/PlayControl.h"
 #include "playback/ScrollingText.h"
 #include "playback/StreamOpen.h"
@@ -22,6 +24,9 @@
 #include "playlist/PlaylistStore.h"
 #include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
+#include "sound/SpectrumFeed.h"
+#include "sound/u_Effekte.h"
+#include "sound/u_Equalizer.h"
 #include "tags/u_TagPanel.h"
 #include "widgets/u_MyMessageBox.h"
 #include "widgets/u_startform.h"
@@ -140,8 +145,10 @@ void TForm1::FormCreate(const QString& appDir) {
     createPlayer();
     wirePlaylistCommands();
     wireTransport();
+    wireSound();
     wireConversion();
     wireTagPanel();
+    wireBatches();
     acceptFileDropsEverywhere(this, ListView);
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);
@@ -151,8 +158,8 @@ void TForm1::FormCreate(const QString& appDir) {
         R_kanal->setVisible(on);
         setIniInt(SettingsKeys::kSettings, SettingsKeys::kLevelGauges, on ? 1 : 0);
     });
-    connect(cb_Spectrum, &QCheckBox::toggled, this, [this](bool on) {
-        Pnl_Spectrum->setFixedHeight(on ? 60 : 0);
+    connect(cb_Spectrum, &QCheckBox::toggled, this, [this] {
+        ShowSpectrumPanel();
         ListView->setFocus();
     });
 }
@@ -246,10 +253,9 @@ void TForm1::ac_StartExecute() {
     playAfterFileSelect_ =
         iniInt(SettingsKeys::kSettings, SettingsKeys::kPlayAfterFileSelect, 0) == 1;
     cb_Spectrum->setChecked(iniInt(SettingsKeys::kSettings, SettingsKeys::kShowSpectrum, 1) == 1);
-    Pnl_Spectrum->setFixedHeight(cb_Spectrum->isChecked() ? 60 : 0);
-    const bool eqOn = iniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, 0) == 1;
-    if (auto* eq = findChild<QLabel*>(QStringLiteral("lbl_callEqualizer")))
-        eq->setStyleSheet(eqOn ? QStringLiteral("color: #008000;") : QString());
+    ShowSpectrumPanel();
+    showEqualizerState(iniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, 0) == 1);
+    GetAndSetEqualizer();
     setAcceptDrops(true);
     slVolumeOut->setValue(
         iniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, slVolumeOut->maximum()));

@@ -30,9 +30,14 @@ class MainPlaylistUi;
 class MainTitleList;
 class PositionStore;
 class FileConverter;
+class Normalizer;
 class TTagPanel;
 class MprisPlayer;
 class ScrollingText;
+class SpectrumFeed;
+class SpectrumView;
+class TfrmEqualizer;
+class Tfrm_Effekte;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -118,6 +123,11 @@ private:
 
     // Conversion of ticked rows (u_main_conversion.cpp).
     void wireConversion();
+    // Normalisation, MP3 merge and copy to a storage medium (u_main_batches.cpp).
+    void wireBatches();
+    void setBatchRunning(bool running);
+    void ac_mp3zusammenfuegenExecute();
+    void copyToMedium(bool NrAngabe);
 
     // Tag panel and covers (u_main_tags.cpp).
     void wireTagPanel();
@@ -125,8 +135,21 @@ private:
     // user chose the row in the list.
     void showSelectedInTagPanel(bool byUser);
 
+    // Equalizer, effects, spectrum (u_main_sound.cpp).
+    void wireSound();
+    void ShowSpectrumPanel();
+    void lbl_callEqualizerClick();
+    void Equalizer1Click();
+    void Effekte1Click();
+    // Colours the "Equalizer" label: green while the equalizer is on.
+    void showEqualizerState(bool on);
+    // The position timer's spectrum frame.
+    void spectrumTick();
+
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();
+    // The cut editor for the selected title, modal.
+    void openCutModule();
 
     // Transport (u_main_playback.cpp).
     void createPlayer();
@@ -140,8 +163,11 @@ private:
     void disable_Buttons();
     void ShowLauftext(const QString& text, bool force);
     void Position_merken();
+    void setSongRange(int seconds);
     void btn_fromPositionClick();
     bool eventFilter(QObject* o, QEvent* e) override;
+    void paintTitleLine();
+    bool anyRowTicked();
 
     // State of the life cycle.
     bool painted = false;
@@ -162,7 +188,11 @@ private:
     std::unique_ptr<PlayControl> player_;
     std::unique_ptr<PositionStore> positions_;
     std::unique_ptr<FileConverter> converter_;
+    std::unique_ptr<Normalizer> normalizer_;
+    QString loadedTitle_; // the file last opened in the player
     std::unique_ptr<ScrollingText> lauftext_;
+    std::unique_ptr<SpectrumFeed> spectrumFeed_;
+    std::unique_ptr<Tfrm_Effekte> frmEffekte_; // kept from its first opening, no owner
     std::unique_ptr<QObject> mprisHost_;
     MprisPlayer* mpris_ = nullptr; // owned by mprisHost_
 
@@ -199,4 +229,20 @@ private:
     QAction* English_ = nullptr;
     QAction* inAktuellePlaylisteEinfgen = nullptr;
     QPointer<Tstartform> startform_;
+    QPointer<TfrmEqualizer> frmEqualizer_;
+    SpectrumView* spectrumView_ = nullptr; // owned by PB_Spectrum
+
+    // What the two timers touch on every tick, found once instead of by name each time.
+    struct TimerEntries {
+        QAction* removeRow = nullptr;
+        QAction* cdConvert = nullptr;
+        QAction* convertTicked = nullptr;
+        QAction* mergeMp3 = nullptr;
+        QList<QAction*> lockedWhileBusy;
+    } timerEntries_;
+    // The ticked state of the list, counted again only after the list has changed.
+    bool tickedKnown_ = false;
+    bool anyTicked_ = false;
+    // Width of the title line's text in its font, measured when the text changes.
+    int lauftextWidth_ = 0;
 };

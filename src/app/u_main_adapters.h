@@ -9,7 +9,26 @@
 #include "tags/u_TagPanel.h"
 #include "widgets/u_startform.h"
 
+#include <QEvent>
 #include <QProgressBar>
+#include <functional>
+
+// Forwards clicks on a label or the status bar to a handler.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick)
+        : QObject(parent), onClick_(std::move(onClick)) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease)
+            onClick_();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
 
 // The window's answers to the playlist commands' questions about the program's state.
 class MainPlaylistUi : public WidgetPlaylistUi {

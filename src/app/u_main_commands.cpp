@@ -1,15 +1,20 @@
 // Commands of the main menu that belong to no subsystem window: Sound-Reset, the help
-// file, and the about and credits boxes.
+// file, the about and credits boxes, and opening the cut editor for the selected title.
 #include "app/u_main.h"
+#include "audio/ioroutines.h"
 #include "base/FileOps.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
 #include "base/Texts.h"
 #include "base/Version.h"
+#include "cutmodule/u_schneidmodul.h"
 #include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/PositionStore.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -46,6 +51,9 @@ void TForm1::wireFrameCommands() {
         if (!QFileInfo(file).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
             QMessageBox::information(this, QString(), tx(Tx::NoHelpFile));
     });
+    for (const char* name : {"SchneidModul1", "SchnittSpektrum1"})
+        if (QAction* a = entry(this, name))
+            connect(a, &QAction::triggered, this, [this] { openCutModule(); });
     const QString about =
         QStringLiteral("Vaskelo %1\n\n%2").arg(programVersion(), tx(Tx::AboutText));
     connect(entry(this, "berVaskelo1"), &QAction::triggered, this, [this, about] {
@@ -58,4 +66,39 @@ void TForm1::wireFrameCommands() {
                            "libcddb, SQLite, libjpeg-turbo, LAME, Vorbis tools, FLAC.\n"
                            "Each under its own licence."));
     });
+}
+
+void TForm1::openCutModule() {
+    if (AudioCD) {
+        QMessageBox::critical(this, QString(), tx(Tx::NoCutModuleWhileCd));
+        return;
+    }
+    if (model_->isEmpty() || player_->converting || model_->selected() < 0 || !positions_)
+        return;
+    const QString path = model_->path(model_->selected());
+    cb_Vordergrund->setChecked(false);
+    applyAlwaysOnTop(false);
+    player_->stop();
+    QAction* cdMenu = entry(this, "AudioCD_konvertieren");
+    QAction* convertMenu = entry(this, "wavmp3konvertieren1");
+    auto enableMenus = [&](bool on) {
+        for (QAction* a : {cdMenu, convertMenu})
+            if (a && a->isVisible())
+                a->setEnabled(on);
+    };
+    enableMenus(false);
+    {
+        Tfrm_schneidmodul editor(positions_->db(), path, this);
+        // The preview takes the stored equalizer setting like the player does.
+        editor.equalizerSettings = [](HSTREAM channel) {
+            eq_Channel = channel;
+            Equalizer_Einstellungen_laden(channel);
+        };
+        // Opening failures close only the editor, never the program.
+        if (editor.openError().isEmpty())
+            editor.exec();
+        else
+            QMessageBox::critical(this, QString(), editor.openError());
+    }
+    enableMenus(true);
 }

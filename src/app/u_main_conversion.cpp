@@ -1,6 +1,7 @@
 // Conversion of the ticked rows from the menu: the batch runs with the window alive, the
 // transport and list are disabled meanwhile, and Stop ends it after the current title.
 #include "app/u_main.h"
+#include "conversion/BatchJobs.h"
 #include "conversion/FileConverter.h"
 #include "conversion/PlaylistRows.h"
 #include "conversion/u_conversion.h"
@@ -41,6 +42,7 @@ void TForm1::wireConversion() {
             if (converter_->converting())
                 return;
             PlaylistRows rows(*model_);
+            converter_->jobs = parallelJobs();
             converter_->f_convert(ext, rows);
         });
     }

@@ -45,23 +45,6 @@ QAction* entry(QObject* root, const char* name) {
     return root->findChild<QAction*>(QString::fromUtf8(name));
 }
 
-// Forwards clicks on a label or the status bar to a handler.
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject* parent, std::function<void()> onClick)
-        : QObject(parent), onClick_(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease)
-            onClick_();
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> onClick_;
-};
-
 // Stop and play/pause from the keyboard's media keys.
 class MediaKeyFilter : public QObject {
 public:
@@ -158,13 +141,12 @@ void TForm1::wireTransport() {
                                          tags.fields.value(QStringLiteral("artist")),
                                          tags.fields.value(QStringLiteral("album")), length);
                 }
-                SBar_SongPos->setRange(0, length);
-                if (length / 10 >= 1 && length / 10 <= 32767)
-                    SBar_SongPos->setPageStep(length / 10);
+                setSongRange(length);
                 Timer1->setInterval(19);
                 if (auto* b = findChild<QToolButton*>(QStringLiteral("btn_Position_merken")))
                     b->setEnabled(true);
             });
+    connect(player_.get(), &PlayControl::lengthChanged, this, &TForm1::setSongRange);
     connect(player_.get(), &PlayControl::positionChanged, this, [this](int s, const QString& text) {
         if (!SBar_SongPos->isSliderDown())
             SBar_SongPos->setValue(s);
@@ -255,6 +237,23 @@ void TForm1::wireTransport() {
             this, &TForm1::btn_fromPositionClick);
     findChild<QToolButton*>(QStringLiteral("btn_Position_merken"))->setEnabled(false);
 
+    timerEntries_.removeRow = entry(this, "Zeileentfernen1");
+    timerEntries_.cdConvert = entry(this, "AudioCD_konvertieren");
+    timerEntries_.convertTicked = entry(this, "wavmp3konvertieren1");
+    timerEntries_.mergeMp3 = entry(this, "mergeMp3");
+    for (const char* name :
+         {"SoundReset1", "Extras1", "WiedergabeOptionen1", "Copyrights1", "Wiedergabe1", "Hilfe2"})
+        if (QAction* a = entry(this, name))
+            timerEntries_.lockedWhileBusy << a;
+    // Ticks change only with the list; the housekeeping timer asks again only then.
+    const auto listChanged = [this] { tickedKnown_ = false; };
+    connect(model_.get(), &QAbstractItemModel::dataChanged, this, listChanged);
+    connect(model_.get(), &QAbstractItemModel::rowsInserted, this, listChanged);
+    connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, listChanged);
+    connect(model_.get(), &QAbstractItemModel::rowsMoved, this, listChanged);
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, listChanged);
+    connect(model_.get(), &QAbstractItemModel::layoutChanged, this, listChanged);
+
     lauftext_ = std::make_unique<ScrollingText>();
     PB_Textanzeige->installEventFilter(this);
     SBar_SongPos->installEventFilter(this);
@@ -286,8 +285,17 @@ void TForm1::Timer1Timer() {
         return;
     if (player_->converting)
         return;
-    entry(this, "Zeileentfernen1")->setEnabled(model_->count() > 0);
+    timerEntries_.removeRow->setEnabled(model_->count() > 0);
     player_->tick();
+    spectrumTick();
+}
+
+bool TForm1::anyRowTicked() {
+    if (!tickedKnown_) {
+        anyTicked_ = model_->anyChecked();
+        tickedKnown_ = true;
+    }
+    return anyTicked_;
 }
 
 void TForm1::Timer2Timer() {
@@ -296,30 +304,28 @@ void TForm1::Timer2Timer() {
         return;
     const bool busy = player_->converting;
     const bool cd = AudioCD;
-    const bool ticked = model_->anyChecked();
-    if (QAction* a = entry(this, "AudioCD_konvertieren")) {
+    const bool ticked = anyRowTicked();
+    if (QAction* a = timerEntries_.cdConvert) {
         a->setVisible(cd && !busy);
         a->setEnabled(cd && !busy);
     }
-    if (QAction* a = entry(this, "wavmp3konvertieren1")) {
+    if (QAction* a = timerEntries_.convertTicked) {
         a->setEnabled(!cd && !busy && ticked);
         if (isVisible())
             a->setVisible(!cd);
     }
-    if (QAction* a = entry(this, "mergeMp3"))
+    if (QAction* a = timerEntries_.mergeMp3)
         a->setEnabled(!cd && !busy && ticked);
-    for (const char* name :
-         {"SoundReset1", "Extras1", "WiedergabeOptionen1", "Copyrights1", "Wiedergabe1", "Hilfe2"})
-        if (QAction* a = entry(this, name))
-            a->setEnabled(!busy);
-    const int w = PB_Textanzeige->fontMetrics().horizontalAdvance(lauftext_->text());
-    lauftext_->step(w, PB_Textanzeige->width());
-    PB_Textanzeige->update();
+    for (QAction* a : std::as_const(timerEntries_.lockedWhileBusy))
+        a->setEnabled(!busy);
+    // A title line that stands still is not painted again.
+    if (lauftext_->step(lauftextWidth_, PB_Textanzeige->width()))
+        PB_Textanzeige->update();
 }
 
 void TForm1::ShowLauftext(const QString& text, bool /*force*/) {
-    lauftext_->setText(text, PB_Textanzeige->fontMetrics().horizontalAdvance(text),
-                       Pnl_Steuerelemente->width() - 2);
+    lauftextWidth_ = PB_Textanzeige->fontMetrics().horizontalAdvance(text);
+    lauftext_->setText(text, lauftextWidth_, Pnl_Steuerelemente->width() - 2);
     PB_Textanzeige->update();
 }
 
@@ -340,12 +346,17 @@ bool TForm1::eventFilter(QObject* o, QEvent* e) {
     if (o == PB_Textanzeige && e->type() == QEvent::Paint && lauftext_ &&
         !lauftext_->text().trimmed().isEmpty()) {
         QPainter p(PB_Textanzeige);
-        const int w = PB_Textanzeige->fontMetrics().horizontalAdvance(lauftext_->text());
-        p.drawText(lauftext_->x(w, PB_Textanzeige->width()),
+        p.drawText(lauftext_->x(lauftextWidth_, PB_Textanzeige->width()),
                    PB_Textanzeige->fontMetrics().ascent() + 2, lauftext_->text());
         return true;
     }
     return QMainWindow::eventFilter(o, e);
+}
+
+void TForm1::setSongRange(int seconds) {
+    SBar_SongPos->setRange(0, seconds);
+    if (seconds / 10 >= 1 && seconds / 10 <= 32767)
+        SBar_SongPos->setPageStep(seconds / 10);
 }
 
 void TForm1::Position_merken() {
@@ -360,6 +371,9 @@ void TForm1::btn_fromPositionClick() {
     const auto stored = positionForSelected(*positions_, *model_, AudioCD, player_->converting);
     if (stored && player_->f_PlayTitel()) {
         const HSTREAM ch = currentChannel();
+        // A position past the estimated end waits for the measured length.
+        if (QWORD(*stored) >= BASS_ChannelGetLength(ch, BASS_POS_BYTE))
+            audio::settleLength(ch);
         if (seekToStored(*stored, int64_t(BASS_ChannelGetLength(ch, BASS_POS_BYTE))))
             BASS_ChannelSetPosition(ch, QWORD(*stored), BASS_POS_BYTE);
     }

@@ -32,7 +32,11 @@ template <typename T> T ok(T value) {
 struct Registry {
     std::mutex mu;
     std::unordered_map<DWORD, std::shared_ptr<Channel>> channels;
-    std::unordered_map<DWORD, DWORD> fxOwner; // effect handle -> channel handle
+    struct FxEntry {
+        DWORD owner;
+        std::shared_ptr<PeakEq> eq;
+    };
+    std::unordered_map<DWORD, FxEntry> fxOwner; // effect handle -> channel and parameters
     DWORD next = 1;
 
     DWORD newHandle() {
@@ -150,7 +154,7 @@ void freeChannel(const std::shared_ptr<Channel>& ch) {
     {
         std::lock_guard lock(reg().mu);
         reg().channels.erase(ch->handle);
-        std::erase_if(reg().fxOwner, [&](const auto& kv) { return kv.second == ch->handle; });
+        std::erase_if(reg().fxOwner, [&](const auto& kv) { return kv.second.owner == ch->handle; });
     }
     detach(ch);
     if (ch->source && (ch->flags & BASS_FX_FREESOURCE))
@@ -477,11 +481,12 @@ QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos) {
     return ok(QWORD(std::llround(pos * ch->rate)) * QWORD(ch->bytesPerFrame()));
 }
 
+// Attributes are atomic on every channel kind, so setting one never waits for the mixing
+// thread, nor makes it wait.
 BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
     auto ch = find(handle);
     if (!ch)
         return fail(BASS_ERROR_HANDLE, FALSE);
-    std::lock_guard lock(ch->mu);
     if (!ch->setAttribute(attrib, value))
         return fail(BASS_ERROR_ILLTYPE, FALSE);
     return ok(TRUE);
@@ -493,7 +498,6 @@ BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value) {
         return fail(BASS_ERROR_HANDLE, FALSE);
     if (!value)
         return fail(BASS_ERROR_ILLPARAM, FALSE);
-    std::lock_guard lock(ch->mu);
     if (!ch->getAttribute(attrib, *value))
         return fail(BASS_ERROR_ILLTYPE, FALSE);
     return ok(TRUE);
@@ -627,13 +631,14 @@ HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority) {
     if (type != BASS_FX_BFX_PEAKEQ)
         return fail(BASS_ERROR_ILLTYPE, 0u);
     HFX h;
+    auto eq = std::make_shared<PeakEq>();
     {
         std::lock_guard lock(reg().mu);
         h = reg().newHandle();
-        reg().fxOwner[h] = handle;
+        reg().fxOwner[h] = {handle, eq};
     }
     std::lock_guard lock(ch->mu);
-    Channel::Fx fx{h, priority, {}};
+    Channel::Fx fx{h, priority, std::move(eq)};
     auto at = std::find_if(ch->effects.begin(), ch->effects.end(),
                            [&](const auto& e) { return e.priority < priority; });
     ch->effects.insert(at, std::move(fx));
@@ -642,23 +647,12 @@ HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority) {
 
 namespace {
 
-template <typename F> BOOL withFx(HFX fx, F&& f) {
-    DWORD owner;
-    {
-        std::lock_guard lock(reg().mu);
-        auto it = reg().fxOwner.find(fx);
-        if (it == reg().fxOwner.end())
-            return fail(BASS_ERROR_HANDLE, FALSE);
-        owner = it->second;
-    }
-    auto ch = find(owner);
-    if (!ch)
-        return fail(BASS_ERROR_HANDLE, FALSE);
-    std::lock_guard lock(ch->mu);
-    for (auto& e : ch->effects)
-        if (e.handle == fx)
-            return f(*ch, e);
-    return fail(BASS_ERROR_HANDLE, FALSE);
+// The parameters of an effect, reached without the channel's lock: the mixing thread never
+// waits for a control call that changes a band.
+std::shared_ptr<PeakEq> findFx(HFX fx) {
+    std::lock_guard lock(reg().mu);
+    auto it = reg().fxOwner.find(fx);
+    return it == reg().fxOwner.end() ? nullptr : it->second.eq;
 }
 
 } // namespace
@@ -670,7 +664,7 @@ BOOL BASS_ChannelRemoveFX(DWORD handle, HFX fx) {
     {
         std::lock_guard lock(reg().mu);
         auto it = reg().fxOwner.find(fx);
-        if (it == reg().fxOwner.end() || it->second != handle)
+        if (it == reg().fxOwner.end() || it->second.owner != handle)
             return fail(BASS_ERROR_HANDLE, FALSE);
         reg().fxOwner.erase(it);
     }
@@ -682,24 +676,26 @@ BOOL BASS_ChannelRemoveFX(DWORD handle, HFX fx) {
 BOOL BASS_FXSetParameters(HFX handle, const void* params) {
     if (!params)
         return fail(BASS_ERROR_ILLPARAM, FALSE);
-    return withFx(handle, [&](Channel&, Channel::Fx& e) {
-        BASS_BFX_PEAKEQ p;
-        std::memcpy(&p, params, sizeof p);
-        return e.eq.setBand(p) ? ok(TRUE) : fail(BASS_ERROR_ILLPARAM, FALSE);
-    });
+    const auto eq = findFx(handle);
+    if (!eq)
+        return fail(BASS_ERROR_HANDLE, FALSE);
+    BASS_BFX_PEAKEQ p;
+    std::memcpy(&p, params, sizeof p);
+    return eq->setBand(p) ? ok(TRUE) : fail(BASS_ERROR_ILLPARAM, FALSE);
 }
 
 BOOL BASS_FXGetParameters(HFX handle, void* params) {
     if (!params)
         return fail(BASS_ERROR_ILLPARAM, FALSE);
-    return withFx(handle, [&](Channel&, Channel::Fx& e) {
-        BASS_BFX_PEAKEQ p;
-        std::memcpy(&p, params, sizeof p);
-        if (!e.eq.getBand(p))
-            return fail(BASS_ERROR_ILLPARAM, FALSE);
-        std::memcpy(params, &p, sizeof p);
-        return ok(TRUE);
-    });
+    const auto eq = findFx(handle);
+    if (!eq)
+        return fail(BASS_ERROR_HANDLE, FALSE);
+    BASS_BFX_PEAKEQ p;
+    std::memcpy(&p, params, sizeof p);
+    if (!eq->getBand(p))
+        return fail(BASS_ERROR_ILLPARAM, FALSE);
+    std::memcpy(params, &p, sizeof p);
+    return ok(TRUE);
 }
 
 BOOL BASS_StreamFree(HSTREAM handle) {
@@ -712,4 +708,21 @@ BOOL BASS_StreamFree(HSTREAM handle) {
 
 BOOL BASS_MusicFree(HMUSIC handle) {
     return BASS_StreamFree(handle);
+}
+
+bool audio::settleLength(DWORD handle) {
+    auto ch = find(handle);
+    if (!ch)
+        return false;
+    std::lock_guard lock(ch->mu);
+    ch->settleLength();
+    return true;
+}
+
+bool audio::lengthIsExact(DWORD handle) {
+    auto ch = find(handle);
+    if (!ch)
+        return true;
+    std::lock_guard lock(ch->mu);
+    return ch->lengthIsExact();
 }

@@ -77,7 +77,7 @@ int64_t Channel::pull(float* out, int64_t frames) {
         const int64_t n = readFrames(out + done * channels, want);
         if (n > 0) {
             for (Fx& fx : effects)
-                fx.eq.process(out + done * channels, n, channels, rate);
+                fx.eq->process(out + done * channels, n, channels, rate);
             remember(out + done * channels, n);
             done += n;
             emptyLoops = 0;
@@ -96,7 +96,12 @@ int64_t Channel::pull(float* out, int64_t frames) {
 }
 
 bool Channel::seek(int64_t frame) {
-    if (frame < 0 || (lengthFrames() > 0 && frame > lengthFrames()))
+    if (frame < 0)
+        return false;
+    // Beyond an estimated end, the exact length decides.
+    if (lengthFrames() > 0 && frame > lengthFrames())
+        settleLength();
+    if (lengthFrames() > 0 && frame > lengthFrames())
         return false;
     if (!seekFrames(frame))
         return false;
@@ -146,6 +151,26 @@ void Channel::recent(std::vector<float>& out, int frames, int skipFrames) const 
     }
 }
 
+bool Channel::ensureResampler(int outRate) {
+    if (swr_ && swrOutRate_ == outRate)
+        return true;
+    if (swr_)
+        swr_free(&swr_);
+    AVChannelLayout in, outLayout;
+    av_channel_layout_default(&in, channels);
+    av_channel_layout_default(&outLayout, 2);
+    if (swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &in, AV_SAMPLE_FMT_FLT,
+                            rate, 0, nullptr) < 0 ||
+        swr_init(swr_) < 0) {
+        if (swr_)
+            swr_free(&swr_);
+        state = BASS_ACTIVE_STOPPED;
+        return false;
+    }
+    swrOutRate_ = outRate;
+    return true;
+}
+
 bool Channel::mixInto(float* mix, int frames, int outRate) {
     // A control call that holds the channel (a long seek) costs this channel one period of
     // silence instead of stalling every other channel on the output.
@@ -158,27 +183,16 @@ bool Channel::mixInto(float* mix, int frames, int outRate) {
     }
     if (state != BASS_ACTIVE_PLAYING)
         return state != BASS_ACTIVE_STOPPED;
-    if (!swr_ || swrOutRate_ != outRate) {
-        if (swr_)
-            swr_free(&swr_);
-        AVChannelLayout in, outLayout;
-        av_channel_layout_default(&in, channels);
-        av_channel_layout_default(&outLayout, 2);
-        if (swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &in,
-                                AV_SAMPLE_FMT_FLT, rate, 0, nullptr) < 0 ||
-            swr_init(swr_) < 0) {
-            if (swr_)
-                swr_free(&swr_);
-            state = BASS_ACTIVE_STOPPED;
-            return false;
-        }
-        swrOutRate_ = outRate;
-    }
+    if (!ensureResampler(outRate))
+        return false;
     while (int64_t(fifo_.size()) / 2 < frames) {
         scratch_.resize(size_t(kBlock) * size_t(channels));
         const int64_t n = ended_ ? 0 : pull(scratch_.data(), kBlock);
         if (state != BASS_ACTIVE_PLAYING) // a sync stopped or paused the channel
             break;
+        // A mix-time sync that seeks (a loop end) resets the resampler inside pull().
+        if (!ensureResampler(outRate))
+            return false;
         const int room = swr_get_out_samples(swr_, int(n)) + 16;
         const size_t old = fifo_.size();
         fifo_.resize(old + size_t(room) * 2);
@@ -214,6 +228,12 @@ int64_t FileStream::lengthFrames() const {
 }
 int64_t FileStream::readFrames(float* out, int64_t frames) {
     return dec_->read(out, frames);
+}
+void FileStream::settleLength() {
+    dec_->waitForExactLength();
+}
+bool FileStream::lengthIsExact() const {
+    return dec_->lengthIsExact();
 }
 bool FileStream::seekFrames(int64_t frame) {
     return dec_->seek(frame);
@@ -260,17 +280,26 @@ TempoStream::TempoStream(std::shared_ptr<Channel> src, DWORD f)
     source = std::move(src);
     ctype = BASS_CTYPE_STREAM_TEMPO;
     filename = source->filename;
+    applied_.freq = float(rate);
     st_->setSampleRate(uint(rate));
     st_->setChannels(uint(channels));
+    // The quick search for the best overlap costs a third of the full one and is not heard
+    // on music; it keeps tempo changes cheap enough to leave on for every title.
+    st_->setSetting(SETTING_USE_QUICKSEEK, 1);
 }
 
 TempoStream::~TempoStream() = default;
 
-void TempoStream::applySettings() {
-    st_->setTempoChange(tempo_);
-    st_->setPitchSemiTones(double(pitch_));
-    st_->setRate(double(freq_) / rate);
-    if (!neutral())
+void TempoStream::takeSettings() {
+    const uint32_t gen = generation_.load(std::memory_order_acquire);
+    if (gen == seen_)
+        return;
+    seen_ = gen;
+    applied_ = requested();
+    st_->setTempoChange(applied_.tempo);
+    st_->setPitchSemiTones(double(applied_.pitch));
+    st_->setRate(double(applied_.freq) / rate);
+    if (!applied_.neutral(rate))
         bypass_ = false;
 }
 
@@ -291,7 +320,7 @@ bool TempoStream::setAttribute(DWORD attrib, float value) {
     default:
         return Channel::setAttribute(attrib, value);
     }
-    applySettings();
+    generation_.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -318,7 +347,7 @@ int64_t TempoStream::positionFrames() const {
     if (bypass_)
         return pos;
     // Frames still inside the processor have been read from the source but not yet played.
-    const double ratio = (1.0 + tempo_ / 100.0) * (freq_ / rate);
+    const double ratio = (1.0 + applied_.tempo / 100.0) * (applied_.freq / rate);
     const double held = st_->numUnprocessedSamples() + st_->numSamples() * ratio;
     return std::max<int64_t>(0, pos - int64_t(std::llround(held)));
 }
@@ -328,8 +357,19 @@ int64_t TempoStream::lengthFrames() const {
     return source->lengthFrames();
 }
 
+void TempoStream::settleLength() {
+    std::lock_guard lock(source->mu);
+    source->settleLength();
+}
+
+bool TempoStream::lengthIsExact() const {
+    std::lock_guard lock(source->mu);
+    return source->lengthIsExact();
+}
+
 int64_t TempoStream::readFrames(float* out, int64_t frames) {
     std::lock_guard lock(source->mu);
+    takeSettings();
     if (bypass_)
         return source->pull(out, frames);
     buf_.resize(size_t(kBlock) * size_t(channels));
@@ -351,7 +391,8 @@ bool TempoStream::seekFrames(int64_t frame) {
         return false;
     st_->clear();
     sourceEnded_ = false;
-    bypass_ = neutral();
+    takeSettings();
+    bypass_ = applied_.neutral(rate);
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     bool seek(int64_t frame);
     virtual int64_t positionFrames() const = 0;
     virtual int64_t lengthFrames() const = 0;
+    // Waits for the exact length where only an estimate is known yet.
+    virtual void settleLength() {}
+    virtual bool lengthIsExact() const { return true; }
     virtual bool setAttribute(DWORD attrib, float value);
     virtual bool getAttribute(DWORD attrib, float& value) const;
     bool ended() const { return ended_; }
@@ -61,7 +64,7 @@ public:
     struct Fx {
         HFX handle;
         int priority;
-        PeakEq eq;
+        std::shared_ptr<PeakEq> eq; // shared with the handle registry for lock-free changes
     };
     std::vector<Fx> effects;
 
@@ -79,6 +82,8 @@ protected:
 
 private:
     void fireSyncs(DWORD type, int64_t from, int64_t to);
+    // (Re)creates the converter to the output's rate; false stops the channel.
+    bool ensureResampler(int outRate);
     void remember(const float* data, int64_t frames);
 
     bool ended_ = false;
@@ -97,6 +102,8 @@ public:
     FileStream(std::unique_ptr<Decoder> dec, DWORD flags);
     int64_t positionFrames() const override;
     int64_t lengthFrames() const override;
+    void settleLength() override;
+    bool lengthIsExact() const override;
 
 protected:
     int64_t readFrames(float* out, int64_t frames) override;
@@ -125,28 +132,40 @@ private:
     std::vector<int16_t> ints_;
 };
 
+// Tempo, pitch and rate are set from any thread without the channel's lock; the processor
+// takes them over before its next block.
 class TempoStream : public Channel {
 public:
     TempoStream(std::shared_ptr<Channel> src, DWORD flags);
     ~TempoStream() override;
     int64_t positionFrames() const override;
     int64_t lengthFrames() const override;
+    void settleLength() override;
+    bool lengthIsExact() const override;
     bool setAttribute(DWORD attrib, float value) override;
     bool getAttribute(DWORD attrib, float& value) const override;
-    float rateRatio() const { return freq_ / float(rate); }
+    float rateRatio() const { return freq_.load() / float(rate); }
 
 protected:
     int64_t readFrames(float* out, int64_t frames) override;
     bool seekFrames(int64_t frame) override;
 
 private:
-    bool neutral() const { return tempo_ == 0 && pitch_ == 0 && freq_ == float(rate); }
-    void applySettings();
+    struct Settings {
+        float tempo = 0, pitch = 0, freq = 0;
+        bool neutral(int rate) const { return tempo == 0 && pitch == 0 && freq == float(rate); }
+    };
+    Settings requested() const { return {tempo_.load(), pitch_.load(), freq_.load()}; }
+    void takeSettings();
 
     std::unique_ptr<soundtouch::SoundTouch> st_;
     bool bypass_ = true;
     bool sourceEnded_ = false;
-    float tempo_ = 0, pitch_ = 0, freq_;
+    std::atomic<float> tempo_{0}, pitch_{0}, freq_;
+    std::atomic<uint32_t> generation_{0};
+    // Under mu: what the processor works with.
+    uint32_t seen_ = 0;
+    Settings applied_;
     std::vector<float> buf_;
 };
 

@@ -12,8 +12,12 @@ public:
     virtual ~Decoder() = default;
     virtual int rate() const = 0;
     virtual int channels() const = 0;
-    // Total frames of the decoded stream.
+    // Total frames of the decoded stream: the best known so far, which may be the container's
+    // estimate until a background measurement has the exact count.
     virtual int64_t lengthFrames() const = 0;
+    virtual bool lengthIsExact() const { return true; }
+    // Blocks until the exact length (and whatever else the measurement learns) is known.
+    virtual void waitForExactLength() {}
     // Reads up to `frames` frames; returns the frames written, 0 at the end.
     virtual int64_t read(float* out, int64_t frames) = 0;
     // Moves so that the next read starts at exactly this frame.

@@ -1,9 +1,14 @@
 // Decoding of every file type through FFmpeg, with sample-exact seeking: seek well before
 // the target, decode, and drop samples up to it, using the frame timestamps relative to the
 // first frame of a full decode.
+// Opening costs one frame: the container's estimate stands for the length until a scan on a
+// thread of its own (a second decoder over the same file) has measured the exact length and,
+// for raw streams whose timestamps are only bit-rate guesses, noted the byte position and
+// sample count of the packets without decoding them.
 // A title is read only from the one regular file it names, through our own descriptor and
 // a list of audio demuxers; nothing in a file can make FFmpeg open another file or the
 // network (no playlist, concat or streaming demuxers, no protocols).
+#include "audio/AllowedInput.h"
 #include "audio/Decoder.h"
 #include "audio/bass.h"
 #include "base/RegularFile.h"
@@ -16,11 +21,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,11 +37,6 @@ namespace {
 // Frames decoded before a seek target so that bit reservoirs, overlaps and predictors
 // have settled; MP3 needs at least 11,520 samples.
 constexpr int64_t kPreroll = 16384;
-
-// The demuxers a title may be read with: audio containers that hold their own data only.
-constexpr const char* kDemuxers = "wav,w64,mp3,flac,ogg,asf,aac,mov,ape,flv,dts,dtshd,ac3,eac3,"
-                                  "tta,mpc,mpc8,wv,aiff,caf,libopenmpt,matroska,au,amr,truehd,"
-                                  "mlp";
 
 // The regular file a decoder reads, handed to FFmpeg as its I/O so that no protocol is used.
 class FileInput {
@@ -103,12 +105,50 @@ int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
     return AVERROR(EPERM);
 }
 
+// How the timestamps of decoded frames become sample positions.
+enum class Clock {
+    Exact,     // they count samples
+    Quantized, // coarse (milliseconds) over frames of one fixed size: rounded to whole frames
+    Counted,   // bit-rate guesses: packets are counted from the start and found again by byte
+    Unknown,   // none of these: a seek decodes from the start
+};
+
+// A packet found by the scan: its byte position and, for counted streams, the sample count of
+// all packets before it, else its own timestamp.
+struct PacketMark {
+    int64_t pos;
+    int64_t at;
+};
+
+// What the scan learns, shared by a decoder and the thread that scans for it.
+struct ScanResult {
+    std::mutex mu;
+    std::condition_variable changed;
+    std::atomic<bool> cancel{false};
+    bool marksDone = false; // the marks come first: a seek waits only for them
+    bool finished = false;
+    int64_t length = -1;
+    std::vector<PacketMark> marks;
+};
+
+// Samples between two packet marks: a seek decodes at most this much more than its preroll.
+constexpr int64_t kMarkSpacing = 8192;
+
 class FfmpegDecoder : public Decoder {
 public:
-    explicit FfmpegDecoder(std::string path) : path_(std::move(path)) {}
-    ~FfmpegDecoder() override { close(); }
+    explicit FfmpegDecoder(std::string path, const std::atomic<bool>* cancel = nullptr)
+        : path_(std::move(path)), cancel_(cancel) {}
+    ~FfmpegDecoder() override {
+        if (scan_) {
+            scan_->cancel = true;
+            if (scanThread_.joinable())
+                scanThread_.join();
+        }
+        close();
+    }
 
-    int open() {
+    // Opens far enough to decode: demuxer, stream and codec, nothing read yet.
+    int openInput() {
         close();
         int rc = input_.open(path_);
         if (rc < 0)
@@ -120,7 +160,7 @@ public:
         fmt_->io_open = refuseOtherFiles;
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "usetoc", "0", 0);
-        av_dict_set(&opts, "format_whitelist", kDemuxers, 0);
+        av_dict_set(&opts, "format_whitelist", kAllowedDemuxers, 0);
         // Frees fmt_ and sets it to null on failure.
         rc = avformat_open_input(&fmt_, path_.c_str(), nullptr, &opts);
         av_dict_free(&opts);
@@ -136,16 +176,37 @@ public:
             if (int(i) != stream_)
                 fmt_->streams[i]->discard = AVDISCARD_ALL;
         AVStream* st = fmt_->streams[stream_];
+        clock_ = chooseClock();
+        // Demuxers that find a time by reading every packet up to it (MP3 and ADTS without a
+        // usable table of contents) are handed the scan's marks as their index.
+        scanIndexes_ = clock_ == Clock::Exact && (std::strcmp(fmt_->iformat->name, "mp3") == 0 ||
+                                                  std::strcmp(fmt_->iformat->name, "aac") == 0);
+        // Counted packets carry our own sample counter as their timestamp.
+        tsBase_ =
+            clock_ == Clock::Counted ? AVRational{1, st->codecpar->sample_rate} : st->time_base;
         dec_ = avcodec_alloc_context3(codec);
         if (!dec_ || avcodec_parameters_to_context(dec_, st->codecpar) < 0)
             return BASS_ERROR_MEM;
-        dec_->pkt_timebase = st->time_base;
-        if (avcodec_open2(dec_, codec, nullptr) < 0)
+        dec_->pkt_timebase = tsBase_;
+        // AC-3 fills empty mantissas with noise; drawn per frame, a seek reproduces it.
+        AVDictionary* codecOpts = nullptr;
+        if (codec->id == AV_CODEC_ID_AC3 || codec->id == AV_CODEC_ID_EAC3)
+            av_dict_set(&codecOpts, "cons_noisegen", "1", 0);
+        rc = avcodec_open2(dec_, codec, &codecOpts);
+        av_dict_free(&codecOpts);
+        if (rc < 0)
             return BASS_ERROR_CODEC;
         pkt_ = av_packet_alloc();
         frame_ = av_frame_alloc();
         if (!pkt_ || !frame_)
             return BASS_ERROR_MEM;
+        return BASS_OK;
+    }
+
+    int open() {
+        int rc = openInput();
+        if (rc != BASS_OK)
+            return rc;
         // The first frame fixes rate, channels and the timestamp of sample 0.
         if (!decodeFrame())
             return BASS_ERROR_FILEFORM;
@@ -154,37 +215,37 @@ public:
         if (rate_ <= 0 || channels_ <= 0 || channels_ > 32)
             return BASS_ERROR_FORMAT;
         firstPts_ = frame_->best_effort_timestamp;
-        trustPts_ = timestampsAreExact();
+        if (clock_ == Clock::Quantized)
+            quantum_ = dec_->frame_size > 0 ? dec_->frame_size : frame_->nb_samples;
         convertFrame(0);
         pos_ = 0;
-        length_ = estimateLength(st);
+        length_ = estimateLength(fmt_->streams[stream_]);
         return BASS_OK;
     }
 
-    // Opens, then measures the exact decoded length: container durations are off by encoder
-    // padding (MP3, AAC, Opus) or plainly wrong (Musepack), so decode the tail to its end.
+    // Opens on the container's estimate of the length and leaves the exact length (and the
+    // packet marks of counted streams) to a scan on a thread of its own.
     int init() {
-        int rc = open();
+        const int rc = open();
         if (rc != BASS_OK)
             return rc;
-        const int64_t estimate = length_;
-        if (trustPts_ && estimate > 8 * kPreroll) {
-            if (!seekBefore(estimate - 4 * kPreroll))
-                return BASS_ERROR_FILEFORM;
-        }
-        while (nextBlock()) {
-        }
-        const int64_t measured = pendingStart_;
-        if (measured <= 0)
-            return BASS_ERROR_FILEFORM;
-        rc = open();
-        length_ = measured;
-        return rc;
+        scan_ = std::make_shared<ScanResult>();
+        scanThread_ = std::thread(&FfmpegDecoder::scanTitle, path_,
+                                  clock_ == Clock::Counted || scanIndexes_, scan_);
+        return BASS_OK;
     }
 
     int rate() const override { return rate_; }
     int channels() const override { return channels_; }
-    int64_t lengthFrames() const override { return length_; }
+    int64_t lengthFrames() const override {
+        adoptScan();
+        return length_;
+    }
+    bool lengthIsExact() const override {
+        adoptScan();
+        return lengthExact_;
+    }
+    void waitForExactLength() override { waitForScan(&ScanResult::finished); }
     int64_t position() const override { return pos_; }
 
     int64_t read(float* out, int64_t frames) override {
@@ -203,9 +264,14 @@ public:
             done += n;
             pos_ += n;
         }
-        // What the decoder really delivers wins over the container's estimate.
-        if (done < frames || pos_ > length_)
-            length_ = std::max(pos_, done < frames ? pos_ : length_);
+        // What the decoder really delivers wins over every estimate.
+        adoptScan();
+        if (done < frames) {
+            length_ = pos_;
+            lengthExact_ = true;
+        } else if (pos_ > length_) {
+            length_ = pos_;
+        }
         return done;
     }
 
@@ -226,6 +292,7 @@ public:
 
 private:
     int64_t pendingFrames() const { return int64_t(pending_.size()) / std::max(channels_, 1); }
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
     void close() {
         if (swr_)
@@ -243,18 +310,37 @@ private:
         pendingOff_ = 0;
         eof_ = false;
         flushed_ = false;
+        counter_ = 0;
+        expectPos_ = -1;
+        indexFed_ = false;
     }
 
-    // Containers whose frame timestamps count samples exactly. Others (millisecond time bases
-    // of ASF and FLV, bit-rate estimates of raw AC3/DTS, Musepack) are measured and sought by
-    // decoding from the start.
-    bool timestampsAreExact() const {
-        static const char* const exact[] = {
-            "wav",        "mp3", "flac", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "tta",
-            "libopenmpt", "w64", "aiff", "caf"};
+    Clock chooseClock() const {
         const std::string name = fmt_->iformat->name;
-        return std::any_of(std::begin(exact), std::end(exact),
-                           [&](const char* e) { return name == e; });
+        auto among = [&](std::initializer_list<const char*> names) {
+            return std::any_of(names.begin(), names.end(),
+                               [&](const char* n) { return name == n; });
+        };
+        const AVCodecParameters* par = fmt_->streams[stream_]->codecpar;
+        // Packets whose sample count is known without decoding, but whose timestamps are
+        // bit-rate guesses (raw streams; an MP3 without a Xing or VBRI header) or wrong after a
+        // seek (Musepack 8's seek table is off by one packet).
+        const bool counted =
+            among({"ac3", "eac3", "dts", "dtshd", "truehd", "mlp", "mpc8"}) ||
+            (name == "mp3" && fmt_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE);
+        if (counted)
+            return par->sample_rate > 0 ? Clock::Counted : Clock::Unknown;
+        if (among({"wav", "mp3", "flac", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "tta",
+                   "libopenmpt", "w64", "aiff", "caf"}))
+            return Clock::Exact;
+        // Millisecond time bases of ASF, FLV and Matroska over codecs with one frame size.
+        const bool fixedFrames =
+            par->codec_id == AV_CODEC_ID_WMAV1 || par->codec_id == AV_CODEC_ID_WMAV2 ||
+            par->codec_id == AV_CODEC_ID_AAC || par->codec_id == AV_CODEC_ID_MP3 ||
+            par->codec_id == AV_CODEC_ID_MP2 || par->codec_id == AV_CODEC_ID_AC3;
+        if (among({"asf", "flv", "matroska,webm"}) && fixedFrames)
+            return Clock::Quantized;
+        return Clock::Unknown;
     }
 
     int64_t estimateLength(AVStream* st) const {
@@ -267,13 +353,54 @@ private:
         return std::max<int64_t>(frames, pendingFrames());
     }
 
+    // Samples a packet of a counted stream decodes to, known without decoding it; 0 when
+    // the packet does not say.
+    int64_t packetFrames(const AVPacket* pkt) const {
+        const AVStream* st = fmt_->streams[stream_];
+        const int rate = st->codecpar->sample_rate;
+        if (pkt->duration > 0)
+            return av_rescale_q(pkt->duration, st->time_base, AVRational{1, rate});
+        const int n = av_get_audio_frame_duration2(st->codecpar, pkt->size);
+        return n > 0 ? n : 0;
+    }
+
+    // Where a byte seek finds a packet again: its own position, or for Musepack 8 the chunk
+    // header before it ("AP" and the chunk's size, header included, as a 7-bit varint).
+    int64_t seekPosition(const AVPacket* pkt) const {
+        if (pkt->pos < 0 || std::strcmp(fmt_->iformat->name, "mpc8") != 0)
+            return pkt->pos;
+        for (int n = 1; n <= 8; ++n) {
+            int len = 1;
+            for (int64_t v = (int64_t(pkt->size) + 2 + n) >> 7; v; v >>= 7)
+                ++len;
+            if (len == n)
+                return pkt->pos - 2 - n;
+        }
+        return -1;
+    }
+
+    // Gives a packet of a counted stream our sample counter as its timestamp.
+    void stampCounted(AVPacket* pkt) {
+        if (expectPos_ >= 0 && seekPosition(pkt) != expectPos_)
+            markMissed_ = true;
+        expectPos_ = -1;
+        const int64_t n = packetFrames(pkt);
+        if (n <= 0)
+            markMissed_ = true;
+        pkt->pts = pkt->dts = counter_;
+        pkt->duration = n;
+        counter_ += n;
+    }
+
     // Decodes the next frame into frame_; false at the end or on an unrecoverable error.
     bool decodeFrame() {
         int errors = 0;
         for (;;) {
+            if (cancelled())
+                return false;
             int rc = avcodec_receive_frame(dec_, frame_);
             if (rc == 0)
-                return frame_->nb_samples > 0 || true;
+                return true;
             if (rc == AVERROR_EOF)
                 return false;
             if (rc != AVERROR(EAGAIN)) {
@@ -294,6 +421,8 @@ private:
                 continue;
             }
             if (pkt_->stream_index == stream_) {
+                if (clock_ == Clock::Counted)
+                    stampCounted(pkt_);
                 // Broken packets are skipped, as the ffmpeg command line does.
                 if (avcodec_send_packet(dec_, pkt_) < 0 && ++errors > 1000) {
                     av_packet_unref(pkt_);
@@ -344,6 +473,11 @@ private:
             pendingOff_ = 0;
             return false;
         }
+        // Rounded timestamps must keep agreeing with the samples counted; a stream whose
+        // frames do not line up is sought by decoding from the start instead.
+        if (clock_ == Clock::Quantized && !quantBroken_ && !flushed_ &&
+            (frameIndexFromPts() != start || frame_->nb_samples % quantum_ != 0))
+            quantBroken_ = true;
         if (!convertFrame(start)) {
             pending_.clear();
             return false;
@@ -355,8 +489,10 @@ private:
         const int64_t ts = frame_->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE || firstPts_ == AV_NOPTS_VALUE)
             return -1;
-        return av_rescale_q(ts - firstPts_, fmt_->streams[stream_]->time_base,
-                            AVRational{1, rate_});
+        const int64_t idx = av_rescale_q(ts - firstPts_, tsBase_, AVRational{1, rate_});
+        if (clock_ != Clock::Quantized || quantum_ <= 0)
+            return idx;
+        return std::llround(double(idx) / double(quantum_)) * quantum_;
     }
 
     bool restartFromBeginning() {
@@ -369,35 +505,57 @@ private:
         return true;
     }
 
-    // Positions the decoder on a frame that starts at or before `target` with a known index.
-    bool seekBefore(int64_t target) {
-        const AVStream* st = fmt_->streams[stream_];
+    int64_t prerollFor() const {
         int64_t preroll = std::max<int64_t>(kPreroll, dec_->seek_preroll * 2);
         if (dec_->codec_id == AV_CODEC_ID_OPUS)
             preroll = std::max<int64_t>(preroll, rate_); // SILK/CELT state needs time to settle
-        for (int attempt = 0; attempt < 4 && trustPts_ && firstPts_ != AV_NOPTS_VALUE; ++attempt) {
+        return preroll;
+    }
+
+    // Positions the decoder on a frame that starts at or before `target` with a known index.
+    bool seekBefore(int64_t target) {
+        adoptScan();
+        if (scanIndexes_) {
+            if (!marksReady_)
+                waitForScan(&ScanResult::marksDone);
+            if (!indexFed_) {
+                for (const PacketMark& m : marks_)
+                    av_add_index_entry(fmt_->streams[stream_], m.pos, m.at, 0, 0, AVINDEX_KEYFRAME);
+                indexFed_ = true;
+            }
+        }
+        if (clock_ == Clock::Counted)
+            return seekToMark(target - prerollFor()) || restartFromBeginning();
+        int64_t preroll = prerollFor();
+        const bool timed = clock_ == Clock::Exact || (clock_ == Clock::Quantized && !quantBroken_);
+        for (int attempt = 0; attempt < 6 && timed && firstPts_ != AV_NOPTS_VALUE; ++attempt) {
             const int64_t from = target - preroll;
             if (from <= 0)
                 break;
-            const int64_t ts = firstPts_ + av_rescale_q(from, AVRational{1, rate_}, st->time_base);
+            const int64_t ts = firstPts_ + av_rescale_q(from, AVRational{1, rate_}, tsBase_);
             if (av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
                 break;
-            avcodec_flush_buffers(dec_);
-            eof_ = false;
-            flushed_ = false;
-            if (!decodeFrame())
-                break;
-            const int64_t idx = frameIndexFromPts();
-            if (idx >= 0 && idx <= from) {
-                if (!convertFrame(idx))
-                    return false;
-                pos_ = idx;
+            if (startedAtOrBefore(from))
                 return true;
-            }
-            preroll *= 4;
+            preroll *= 2; // the demuxer landed too late (a coarse index): ask for earlier
         }
-        // Formats without usable timestamps: decode from the start.
+        // Timestamps that cannot be used, or a target near the start: decode from the start.
         return restartFromBeginning();
+    }
+
+    // After the demuxer has moved: decodes the first frame and takes it when its index is
+    // known and not after `from`.
+    bool startedAtOrBefore(int64_t from) {
+        avcodec_flush_buffers(dec_);
+        eof_ = false;
+        flushed_ = false;
+        if (!decodeFrame() || markMissed_)
+            return false;
+        const int64_t idx = frameIndexFromPts();
+        if (idx < 0 || idx > from || !convertFrame(idx))
+            return false;
+        pos_ = idx;
+        return true;
     }
 
     bool dropTo(int64_t target) {
@@ -415,7 +573,127 @@ private:
         }
     }
 
+    // Counted streams: the last packet mark at or before `from`, found again by its byte
+    // position; the marks come from the scan, which a seek waits for.
+    bool seekToMark(int64_t from) {
+        if (from <= 0)
+            return false;
+        if (!marksReady_)
+            waitForScan(&ScanResult::marksDone);
+        const int64_t wanted = from + firstPts_;
+        auto it = std::upper_bound(marks_.begin(), marks_.end(), wanted,
+                                   [](int64_t v, const PacketMark& m) { return v < m.at; });
+        if (it == marks_.begin())
+            return false;
+        --it;
+        if (av_seek_frame(fmt_, stream_, it->pos, AVSEEK_FLAG_BYTE) < 0)
+            return false;
+        counter_ = it->at;
+        expectPos_ = it->pos;
+        markMissed_ = false;
+        const bool ok = startedAtOrBefore(from);
+        markMissed_ = false;
+        return ok;
+    }
+
+    // The scan's side: notes a mark every kMarkSpacing samples, reading packets only.
+    // Returns no marks when a packet does not tell its position, sample count or timestamp.
+    std::vector<PacketMark> collectMarks() {
+        std::vector<PacketMark> marks;
+        int64_t count = 0;
+        int64_t lastMark = -kMarkSpacing;
+        while (!cancelled() && av_read_frame(fmt_, pkt_) >= 0) {
+            if (pkt_->stream_index == stream_) {
+                const int64_t n = packetFrames(pkt_);
+                const int64_t pos = seekPosition(pkt_);
+                const int64_t at = clock_ == Clock::Counted ? count : pkt_->pts;
+                if (n <= 0 || pos < 0 || at == AV_NOPTS_VALUE) {
+                    av_packet_unref(pkt_);
+                    return {};
+                }
+                if (count - lastMark >= kMarkSpacing) {
+                    marks.push_back({pos, at});
+                    lastMark = count;
+                }
+                count += n;
+            }
+            av_packet_unref(pkt_);
+        }
+        return cancelled() ? std::vector<PacketMark>{} : marks;
+    }
+
+    // The scan's side: decodes the tail (or, without usable timestamps, everything) to
+    // find the exact length; -1 when cancelled or nothing decodes.
+    int64_t measureLength() {
+        const int64_t estimate = length_;
+        if (clock_ != Clock::Unknown && estimate > 8 * kPreroll &&
+            !seekBefore(estimate - 4 * kPreroll))
+            return -1;
+        while (nextBlock()) {
+        }
+        if (cancelled() || pendingStart_ <= 0)
+            return -1;
+        return pendingStart_;
+    }
+
+    static void scanTitle(std::string path, bool wantMarks, std::shared_ptr<ScanResult> result) {
+        std::vector<PacketMark> marks;
+        if (wantMarks) {
+            FfmpegDecoder counter(path, &result->cancel);
+            if (counter.openInput() == BASS_OK)
+                marks = counter.collectMarks();
+        }
+        {
+            std::lock_guard lock(result->mu);
+            result->marks = marks;
+            result->marksDone = true;
+        }
+        result->changed.notify_all();
+        int64_t length = -1;
+        if (!result->cancel) {
+            FfmpegDecoder tail(path, &result->cancel);
+            if (tail.open() == BASS_OK) {
+                tail.marks_ = marks;
+                tail.marksReady_ = true;
+                length = tail.measureLength();
+            }
+        }
+        {
+            std::lock_guard lock(result->mu);
+            result->length = length;
+            result->finished = true;
+        }
+        result->changed.notify_all();
+    }
+
+    void waitForScan(bool ScanResult::*stage) {
+        if (scan_) {
+            std::unique_lock lock(scan_->mu);
+            scan_->changed.wait(lock, [&] { return (*scan_).*stage; });
+        }
+        adoptScan();
+    }
+
+    // Takes over what the scan has found so far, each part once.
+    void adoptScan() const {
+        if (adopted_ || !scan_)
+            return;
+        std::lock_guard lock(scan_->mu);
+        if (scan_->marksDone && !marksReady_) {
+            marks_ = std::move(scan_->marks);
+            marksReady_ = true;
+        }
+        if (!scan_->finished)
+            return;
+        adopted_ = true;
+        if (!lengthExact_ && scan_->length > 0) {
+            length_ = scan_->length;
+            lengthExact_ = true;
+        }
+    }
+
     std::string path_;
+    const std::atomic<bool>* cancel_ = nullptr; // set on the scan's own decoders
     FileInput input_;
     AVFormatContext* fmt_ = nullptr;
     AVCodecContext* dec_ = nullptr;
@@ -426,10 +704,24 @@ private:
     int stream_ = -1;
     int rate_ = 0;
     int channels_ = 0;
-    int64_t length_ = 0;
+    mutable int64_t length_ = 0;
+    mutable bool lengthExact_ = false;
     int64_t pos_ = 0;
     int64_t firstPts_ = AV_NOPTS_VALUE;
-    bool trustPts_ = false;
+    Clock clock_ = Clock::Unknown;
+    AVRational tsBase_{1, 1};
+    int64_t quantum_ = 0;
+    bool quantBroken_ = false;
+    int64_t counter_ = 0;    // counted streams: samples of the packets read so far
+    int64_t expectPos_ = -1; // counted streams: where the next packet must start after a seek
+    bool markMissed_ = false;
+    bool scanIndexes_ = false;
+    bool indexFed_ = false; // the demuxer has the marks in its index
+    mutable std::vector<PacketMark> marks_;
+    mutable bool marksReady_ = false;
+    mutable bool adopted_ = false;
+    std::shared_ptr<ScanResult> scan_;
+    std::thread scanThread_;
     std::vector<float> pending_;
     int64_t pendingStart_ = 0;
     int64_t pendingOff_ = 0;

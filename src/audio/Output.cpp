@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 
 namespace audio {
+
+namespace {
+// Set while mixing (on the mixing thread, or a thread that mixes for the device): syncs may
+// stop, free or play channels from there.
+thread_local bool onMixingThread = false;
+} // namespace
 
 Output::~Output() {
     stopThread();
@@ -12,16 +19,24 @@ Output::~Output() {
 bool Output::start() {
     if (running_)
         return true;
-    if (!openDevice())
-        return false;
+    // Running before the device opens: a device that paces itself may ask for audio at once.
     running_ = true;
-    thread_ = std::thread([this] { run(); });
+    if (!openDevice()) {
+        running_ = false;
+        return false;
+    }
+    if (pacing_ == Pacing::OwnThread)
+        thread_ = std::thread([this] { run(); });
     return true;
 }
 
 void Output::stopThread() {
-    if (!running_.exchange(false))
-        return;
+    {
+        std::lock_guard lock(listMu_);
+        if (!running_.exchange(false))
+            return;
+    }
+    wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
     closeDevice();
@@ -30,15 +45,40 @@ void Output::stopThread() {
 }
 
 void Output::add(const std::shared_ptr<Channel>& ch) {
-    std::lock_guard lock(listMu_);
-    if (std::find(playing_.begin(), playing_.end(), ch) == playing_.end())
-        playing_.push_back(ch);
+    {
+        std::lock_guard lock(listMu_);
+        if (std::find(playing_.begin(), playing_.end(), ch) == playing_.end())
+            playing_.push_back(ch);
+    }
+    wake_.notify_all();
+    // A sync that plays a channel runs inside a mix, which carries on by itself.
+    if (!onMixingThread)
+        wakeDevice();
 }
 
-namespace {
-// Set on the mixing thread, whose syncs may stop or free their own channel.
-thread_local bool onMixingThread = false;
-} // namespace
+void Output::setPaused(bool paused) {
+    {
+        std::lock_guard lock(listMu_);
+        paused_ = paused;
+    }
+    wake_.notify_all();
+    if (!paused && !onMixingThread)
+        wakeDevice();
+}
+
+bool Output::wantsToPlay() {
+    std::lock_guard lock(listMu_);
+    return running_ && hasWork();
+}
+
+bool Output::hasWork() const {
+    if (!running_)
+        return true;
+    if (paused_)
+        return false;
+    return std::any_of(playing_.begin(), playing_.end(),
+                       [](const auto& ch) { return ch->state == BASS_ACTIVE_PLAYING; });
+}
 
 void Output::remove(const Channel* ch) {
     std::shared_ptr<Channel> last; // released outside the lock
@@ -59,26 +99,49 @@ void Output::remove(const Channel* ch) {
     }
 }
 
+void Output::mixBlock(float* mix, int frames) {
+    // Whoever mixes is the mixing thread for the syncs that run meanwhile (the device's
+    // thread, or a caller that woke the device), and only for that long.
+    struct MixingHere {
+        bool was = onMixingThread;
+        MixingHere() { onMixingThread = true; }
+        ~MixingHere() { onMixingThread = was; }
+    } mixingHere;
+    std::fill(mix, mix + size_t(frames) * 2, 0.0f);
+    {
+        std::lock_guard mixing(mixMu_);
+        {
+            std::lock_guard lock(listMu_);
+            mixList_ = playing_;
+        }
+        for (const auto& ch : mixList_)
+            if (!ch->mixInto(mix, frames, rate_))
+                remove(ch.get());
+        mixList_.clear();
+    }
+    for (float* s = mix; s != mix + size_t(frames) * 2; ++s)
+        *s = std::clamp(*s, -1.0f, 1.0f);
+}
+
 void Output::run() {
-    onMixingThread = true;
+    pthread_setname_np(pthread_self(), "vaskelo-mixer");
     const int frames = periodFrames();
     std::vector<float> mix(size_t(frames) * 2);
-    std::vector<std::shared_ptr<Channel>> list;
     while (running_) {
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        if (!paused_) {
-            std::lock_guard mixing(mixMu_);
-            {
-                std::lock_guard lock(listMu_);
-                list = playing_;
+        {
+            // Silence is not worth a wake-up: with nothing playing the device starves quietly
+            // and this thread sleeps until a channel plays; play and resume wake it, the
+            // timeout is only a safety net.
+            std::unique_lock lock(listMu_);
+            if (!hasWork()) {
+                idle();
+                while (!hasWork())
+                    wake_.wait_for(lock, std::chrono::seconds(1));
             }
-            for (const auto& ch : list)
-                if (!ch->mixInto(mix.data(), frames, rate_))
-                    remove(ch.get());
-            list.clear();
         }
-        for (float& s : mix)
-            s = std::clamp(s, -1.0f, 1.0f);
+        if (!running_)
+            break;
+        mixBlock(mix.data(), frames);
         if (!write(mix.data(), frames))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -97,6 +160,8 @@ protected:
         return true;
     }
     void closeDevice() override {}
+    // The clock starts again with the next block, instead of racing to catch up.
+    void idle() override { started_ = false; }
     bool write(const float*, int frames) override {
         using clock = std::chrono::steady_clock;
         if (!started_) {

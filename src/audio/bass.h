@@ -221,3 +221,12 @@ BOOL BASS_FXSetParameters(HFX handle, const void* params);
 BOOL BASS_FXGetParameters(HFX handle, void* params);
 BOOL BASS_StreamFree(HSTREAM handle);
 BOOL BASS_MusicFree(HMUSIC handle);
+
+namespace audio {
+// Our own addition: a file stream opens on the container's estimate of its length and measures
+// the exact length in the background; this waits for that measurement (for batch work and
+// tests; playback never waits). False for an unknown handle.
+bool settleLength(DWORD handle);
+// True once the length is the measured one (true for an unknown handle: nothing to wait for).
+bool lengthIsExact(DWORD handle);
+} // namespace audio

@@ -1,8 +1,9 @@
 #include "base/Directories.h"
 
-#include "base/FileOps.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
+#include "base/RegularFile.h"
+#include "base/SafeFile.h"
 #include "base/SettingsKeys.h"
 #include "base/SystemFolders.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,14 +145,43 @@ void fillEmptyDirectoryKeys() {
     }
 }
 
+bool copySettingsBackup(BackupDirection direction, QStringList* errors) {
+    const QString db = QStringLiteral("vaskelo.db");
+    const QList<QPair<QString, QString>> copies = {
+        {iniPath + inifile, iniSavePath + QStringLiteral("vaskelo.ini")},
+        {iniPath + db, iniSavePath + db}};
+    if (direction == BackupDirection::ToBackup)
+        QDir().mkpath(iniSavePath);
+    bool ok = true;
+    for (const auto& [live, backup] : copies) {
+        const QString& from = direction == BackupDirection::ToBackup ? live : backup;
+        const QString& to = direction == BackupDirection::ToBackup ? backup : live;
+        // Nothing to copy yet is no failure: the first run has no backup, a run that never
+        // played has no database.
+        if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
+            continue;
+        QString error;
+        // A FIFO or device under a backup name would block the copy or swallow it; the safe
+        // write path writes such targets directly, so they are refused here.
+        if (QFileInfo::exists(to) && !regularfile::isRegular(to)) {
+            ok = false;
+            if (errors)
+                errors->append(fileWriteError(to, EINVAL));
+            continue;
+        }
+        if (!safeCopyFile(from, to, &error)) {
+            ok = false;
+            if (errors)
+                errors->append(error);
+        }
+    }
+    return ok;
+}
+
 void loadEinstellungen() {
-    CopyFileEx(iniSavePath + QStringLiteral("vaskelo.ini"), iniPath + inifile, false);
-    CopyFileEx(iniSavePath + QStringLiteral("vaskelo.db"), iniPath + QStringLiteral("vaskelo.db"),
-               false);
+    copySettingsBackup(BackupDirection::FromBackup);
 }
 
 void SaveEinstellungen() {
-    CopyFileEx(iniPath + inifile, iniSavePath + QStringLiteral("vaskelo.ini"), false);
-    CopyFileEx(iniPath + QStringLiteral("vaskelo.db"), iniSavePath + QStringLiteral("vaskelo.db"),
-               false);
+    copySettingsBackup(BackupDirection::ToBackup);
 }

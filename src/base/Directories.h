@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Program folder, settings file, backup folder, work, music, conversion, playlist and
 // recording folders, in the order the start-up needs them. appDir is the program's folder.
@@ -24,6 +25,12 @@ QString set_directories(const QString& key, const QString& subfolder);
 
 // Deferred start: empty folder keys are set to the work directory and written back.
 void fillEmptyDirectoryKeys();
+
+// Copies the settings file and the database to the backup folder or back, each through the
+// safe write path, so a copy that fails or is killed leaves the old file. A file that does
+// not exist is not copied. False with the messages of the copies that failed.
+enum class BackupDirection { ToBackup, FromBackup };
+bool copySettingsBackup(BackupDirection direction, QStringList* errors = nullptr);
 
 // Copies the backup files over the program-folder files (start) and back (shut-down).
 void loadEinstellungen();

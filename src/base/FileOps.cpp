@@ -163,8 +163,16 @@ bool naturalLess(const QString& a, const QString& b) {
     const QChar* q = b.constData();
     const QChar* pe = p + a.size();
     const QChar* qe = q + b.size();
+    // ASCII, which most names are, skips Unicode's tables.
+    const auto isDigit = [](QChar c) {
+        return c.unicode() < 0x80 ? c.unicode() - u'0' < 10u : c.isDigit();
+    };
+    const auto folded = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 ? QChar(u - u'A' < 26u ? u + 32 : u) : c.toCaseFolded();
+    };
     while (p < pe && q < qe) {
-        if (p->isDigit() && q->isDigit()) {
+        if (isDigit(*p) && isDigit(*q)) {
             // Compare the digit runs by value: skip leading zeros, then the longer run is
             // larger, then the first differing digit decides.
             while (p < pe && *p == QLatin1Char('0'))
@@ -173,19 +181,21 @@ bool naturalLess(const QString& a, const QString& b) {
                 ++q;
             const QChar* ps = p;
             const QChar* qs = q;
-            while (p < pe && p->isDigit())
+            while (p < pe && isDigit(*p))
                 ++p;
-            while (q < qe && q->isDigit())
+            while (q < qe && isDigit(*q))
                 ++q;
             if (p - ps != q - qs)
                 return p - ps < q - qs;
             for (; ps < p; ++ps, ++qs)
                 if (*ps != *qs)
-                    return ps->digitValue() < qs->digitValue();
+                    return ps->unicode() < 0x80 && qs->unicode() < 0x80
+                               ? *ps < *qs
+                               : ps->digitValue() < qs->digitValue();
             continue;
         }
-        const QChar cp = p->toCaseFolded();
-        const QChar cq = q->toCaseFolded();
+        const QChar cp = folded(*p);
+        const QChar cq = folded(*q);
         if (cp != cq)
             return cp < cq;
         ++p;

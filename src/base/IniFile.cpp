@@ -1,29 +1,75 @@
 #include "base/IniFile.h"
 
+#include "base/FileErrors.h"
 #include "base/Paths.h"
+#include "base/RegularFile.h"
 #include "base/SafeFile.h"
 #include "base/TextCodec.h"
+#include "base/Texts.h"
 
 #include <QFile>
+#include <cerrno>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
 bool settingsReadOnly = false;
 
-QStringList readLines(const QString& fileName) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = textcodec::decodeLegacy(f.readAll());
+// A settings file holds a few kilobytes. Anything far larger is not one, and reading it
+// whole at every access would stall the program.
+constexpr qint64 kMaxSettingsBytes = 1 << 20;
+
+// The file's lines, and 0, or ENOENT when there is no file. Any other error number means the
+// file exists but is no regular file we can read (EINVAL for a FIFO or a device, EACCES) or
+// is too large (EFBIG): readers then see only defaults, and a write leaves it alone rather
+// than replace what it could not read.
+int readLines(const QString& fileName, QStringList* lines) {
+    lines->clear();
+    const QByteArray native = QFile::encodeName(fileName);
+    const int fd = regularfile::openFd(native.constData());
+    if (fd < 0)
+        return errno == ENOTDIR ? ENOENT : errno;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return EIO;
+    }
+    const QByteArray bytes = f.read(kMaxSettingsBytes + 1);
+    if (f.error() != QFileDevice::NoError)
+        return EIO;
+    if (bytes.size() > kMaxSettingsBytes)
+        return EFBIG;
+    QString text = textcodec::decodeLegacy(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    *lines = text.split(QLatin1Char('\n'));
+    if (!lines->isEmpty() && lines->last().isEmpty())
+        lines->removeLast();
+    return 0;
+}
+
+QStringList readLines(const QString& fileName) {
+    QStringList lines;
+    readLines(fileName, &lines);
     return lines;
+}
+
+bool hasLineBreak(const QString& s) {
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+
+// A name that reads back as itself: no line break, nothing that ends a section name or
+// starts a value, no blanks at its ends (they are trimmed on reading).
+bool validName(const QString& name, bool isSection) {
+    if (name.isEmpty() || name != name.trimmed() || hasLineBreak(name))
+        return false;
+    if (isSection)
+        return !name.contains(QLatin1Char(']'));
+    return !name.contains(QLatin1Char('=')) && !name.startsWith(QLatin1Char('[')) &&
+           !name.startsWith(QLatin1Char(';'));
 }
 
 bool isSectionLine(const QString& line, QString* name) {
@@ -72,10 +118,22 @@ std::optional<QString> findValue(const QStringList& lines, const QString& sectio
 }
 
 bool writeValue(const QString& fileName, const QString& section, const QString& key,
-                const QString& value) {
-    if (settingsReadOnly)
+                const QString& value, QString* error) {
+    const auto refuse = [&](const QString& cause) {
+        if (error)
+            *error = tx(Tx::CannotWrite).arg(fileName, cause);
         return false;
-    QStringList lines = readLines(fileName);
+    };
+    if (settingsReadOnly)
+        return refuse(tx(Tx::ReadOnlyFile));
+    // A line break would end the entry and start another one: a folder name could set any key.
+    if (hasLineBreak(value))
+        return refuse(tx(Tx::LineBreakInValue));
+    if (!validName(section, true) || !validName(key, false))
+        return refuse(tx(Tx::InvalidSettingsName));
+    QStringList lines;
+    if (const int e = readLines(fileName, &lines); e != 0 && e != ENOENT)
+        return refuse(fileErrorCause(e));
     const QString entry = key + QLatin1Char('=') + value;
     int sectionStart = -1;
     int lastInSection = -1;
@@ -112,7 +170,7 @@ bool writeValue(const QString& fileName, const QString& section, const QString& 
     }
     // A crash or a full disk must never leave a half-written settings file behind.
     const QByteArray bytes = textcodec::encodeLegacy(lines.join(QLatin1Char('\n')) + '\n');
-    return safeWriteFile(fileName, bytes, nullptr);
+    return safeWriteFile(fileName, bytes, error);
 }
 
 } // namespace
@@ -140,7 +198,7 @@ QString ReadIniFileString(const QString& path, const QString& section, const QSt
 
 void writeIniFileString(const QString& path, const QString& section, const QString& key,
                         const QString& value) {
-    writeValue(path + inifile, section, key, value);
+    writeValue(path + inifile, section, key, value, nullptr);
 }
 
 int ReadIniFileInt(const QString& path, const QString& section, const QString& key, int def) {
@@ -157,7 +215,20 @@ int ReadIniFileInt(const QString& path, const QString& section, const QString& k
 }
 
 bool writeIniFileInt(const QString& path, const QString& section, const QString& key, int value) {
-    return writeValue(path + inifile, section, key, QString::number(value));
+    return writeValue(path + inifile, section, key, QString::number(value), nullptr);
+}
+
+bool writeIniValue(const QString& path, const QString& section, const QString& key,
+                   const QString& value, QString* error) {
+    return writeValue(path + inifile, section, key, value, error);
+}
+
+std::optional<QString> readIniValue(const QString& path, const QString& section,
+                                    const QString& key) {
+    const auto v = findValue(readLines(path + inifile), section, key);
+    if (!v)
+        return std::nullopt;
+    return repairUtf8AsLatin(*v);
 }
 
 QString iniString(const QString& section, const QString& key, const QString& def) {

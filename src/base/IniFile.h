@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 QString ReadIniFileString(const QString& path, const QString& section, const QString& key,
                           const QString& def);
@@ -11,6 +12,15 @@ void writeIniFileString(const QString& path, const QString& section, const QStri
                         const QString& value);
 int ReadIniFileInt(const QString& path, const QString& section, const QString& key, int def);
 bool writeIniFileInt(const QString& path, const QString& section, const QString& key, int value);
+
+// The same write, saying why it failed: the file is no regular file or too large to be a
+// settings file (it is left alone), the value holds a line break, the section or key is no
+// name that reads back as itself, or the disk refused the write.
+bool writeIniValue(const QString& path, const QString& section, const QString& key,
+                   const QString& value, QString* error);
+// The value as ReadIniFileString gives it, or nothing when the key is not there.
+std::optional<QString> readIniValue(const QString& path, const QString& section,
+                                    const QString& key);
 
 // A run that only reads settings (the command-line tool): every write is refused and
 // reported as failed, so no code path of the logic can change the user's settings file.

@@ -1,8 +1,9 @@
 #include "base/RegularFile.h"
 
+#include "base/FileErrors.h"
+
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,27 +41,13 @@ int openFd(const char* nativePath) {
     return fd;
 }
 
-QString reason(int err) {
-    switch (err) {
-    case ENOENT:
-        return QStringLiteral("file not found");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("permission denied");
-    case EISDIR:
-        return QStringLiteral("is a folder");
-    case EINVAL:
-        return QStringLiteral("not a regular file");
-    default:
-        return QString::fromLocal8Bit(std::strerror(err));
-    }
-}
-
 bool open(QFile& file, const QString& path, QString* error) {
-    const int fd = openFd(QFile::encodeName(path).constData());
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = openFd(native.constData());
     if (fd < 0) {
+        const int err = errno;
         if (error)
-            *error = path + QStringLiteral(": ") + reason(errno);
+            *error = path + QStringLiteral(": ") + fileErrorCause(err);
         return false;
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

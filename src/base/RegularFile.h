@@ -10,7 +10,8 @@ class QFile;
 namespace regularfile {
 
 // A descriptor open for reading on the regular file at a native path, or -1 with errno set
-// (ENOENT, EACCES, EISDIR for folders, EINVAL for anything else that is not a regular file).
+// (ENOENT, EACCES, EISDIR for folders, EINVAL for anything else that is not a regular file;
+// fileErrorCause puts each in words).
 // Never blocks on a FIFO: the open itself does not wait for a writer.
 int openFd(const char* nativePath);
 
@@ -20,8 +21,5 @@ bool open(QFile& file, const QString& path, QString* error = nullptr);
 
 // True when path names a regular file (after following links).
 bool isRegular(const QString& path);
-
-// The cause of a failed openFd in words.
-QString reason(int err);
 
 } // namespace regularfile

@@ -1,5 +1,6 @@
 #include "base/SafeFile.h"
 
+#include "base/RegularFile.h"
 #include "base/Texts.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,30 +76,6 @@ void removeAbandonedTemporaries(const QString& folder, const QString& name) {
 }
 
 } // namespace
-
-QString fileErrorCause(int errnum) {
-    switch (errnum) {
-    case ENOSPC:
-    case EDQUOT:
-        return tx(Tx::DiskFull);
-    case EACCES:
-    case EPERM:
-        return tx(Tx::PermissionDenied);
-    case EROFS:
-        return tx(Tx::ReadOnlyFileSystem);
-    case EIO:
-        return tx(Tx::InputOutputError);
-    case ENOENT:
-    case ENOTDIR:
-        return tx(Tx::FileOrFolderNotFound);
-    case EISDIR:
-        return tx(Tx::IsAFolder);
-    case EFBIG:
-        return tx(Tx::FileTooLarge);
-    default:
-        return tx(Tx::SystemError).arg(QString::fromLocal8Bit(std::strerror(errnum)));
-    }
-}
 
 QString fileWriteError(const QString& path, int errnum) {
     return tx(Tx::CannotWrite).arg(path, fileErrorCause(errnum));
@@ -315,8 +291,9 @@ bool safeWriteFile(const QString& path, const QByteArray& bytes, QString* error)
 }
 
 bool safeCopyFile(const QString& source, const QString& dest, QString* error) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    // A FIFO or device as the source would block the copy or never end.
+    QFile in;
+    if (!regularfile::open(in, source)) {
         if (error)
             *error = unreadableSourceError(dest);
         return false;

@@ -5,6 +5,8 @@
 // pipe or terminal is written directly, never replaced. Errors name their cause in words.
 #pragma once
 
+#include "base/FileErrors.h"
+
 #include <QIODevice>
 #include <QString>
 #include <functional>
@@ -54,8 +56,6 @@ private:
     bool direct_ = false;
 };
 
-// The cause of a failed file operation in words, in the current language.
-QString fileErrorCause(int errnum);
 // "cannot write PATH: CAUSE" for a system error number.
 QString fileWriteError(const QString& path, int errnum);
 // "cannot write PATH: ..." when what the new content is made from cannot be read.

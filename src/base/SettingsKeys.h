@@ -30,6 +30,11 @@ inline const QString kRepeatAfterList = QStringLiteral("repeat_nach_liste");
 inline const QString kRepeatRandom = QStringLiteral("repeat_nach_zufall");
 inline const QString kPlayLoop = QStringLiteral("playloop");
 
+// Sound shaping: equalizer bands and preset, the own preset, the remembered tempo.
+inline const QString kEqualizer = QStringLiteral("equalizer");
+inline const QString kEqualizerOwn = QStringLiteral("equalizer_individual");
+inline const QString kTempo = QStringLiteral("tempo");
+
 // Playlist.
 inline const QString kItemIndex = QStringLiteral("itemindex");
 inline const QString kCurrentPlaylist = QStringLiteral("current_playlist");
@@ -49,6 +54,12 @@ inline const QString kMp3Bitrate = QStringLiteral("MP3-bitrate");
 inline const QString kVbrOggEnabled = QStringLiteral("i_vbr_OGG_Enabled");
 inline const QString kOggQualityIndex = QStringLiteral("vbrQuality_OGG_Index");
 inline const QString kOggBitrate = QStringLiteral("OGG-bitrate");
+
+// Batches: normalisation, merge, titles at once.
+inline const QString kParallelJobs = QStringLiteral("parallelJobs");
+inline const QString kNormalizeMode = QStringLiteral("normalizeMode");   // 0 peak, 1 EBU R128
+inline const QString kLoudnessTarget = QStringLiteral("loudnessTarget"); // LUFS
+inline const QString kMergedFiles = QStringLiteral("mergedfiles");
 
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");

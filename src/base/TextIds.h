@@ -211,8 +211,44 @@
     X(AddFolder, 651)                                                                              \
     X(PreviousTitle, 652)                                                                          \
     X(NextTitle, 653)                                                                              \
+    X(EffectsTempo, 660)                                                                           \
+    X(EffectsTempoHint, 661)                                                                       \
+    X(EffectsPitch, 662)                                                                           \
+    X(EffectsPitchHint, 663)                                                                       \
+    X(EffectsRate, 664)                                                                            \
+    X(EffectsRateHint, 665)                                                                        \
+    X(EffectsPosition, 666)                                                                        \
+    X(EffectsCaption, 667)                                                                         \
+    X(EqualizerCaption, 668)                                                                       \
     X(ContentNotItsFormat, 700)                                                                    \
     X(CoverNotAPicture, 701)                                                                       \
+    X(CutCollision, 710)                                                                           \
+    X(CutRangeInvalid, 711)                                                                        \
+    X(DeleteAllCutsQuestion, 712)                                                                  \
+    X(NoCutsPresent, 713)                                                                          \
+    X(DeleteCutQuestion, 714)                                                                      \
+    X(CutDuration, 715)                                                                            \
+    X(NotYetAvailable, 716)                                                                        \
+    X(TooManyCuts, 717)                                                                            \
+    X(CutCannotOpen, 718)                                                                          \
+    X(CutCannotTempo, 719)                                                                         \
+    X(TenCutsLimit, 720)                                                                           \
+    X(CutListError, 721)                                                                           \
+    X(NormalizeMeasureNotStarted, 760)                                                             \
+    X(NormalizePeakNotFound, 761)                                                                  \
+    X(NormalizeNoCorrection, 762)                                                                  \
+    X(NormalizeConvertFailed, 763)                                                                 \
+    X(NormalizeNoOutput, 764)                                                                      \
+    X(NormalizeLoudnessNotFound, 765)                                                              \
+    X(NormalizeSourceIsTarget, 766)                                                                \
+    X(NormalizeDone, 767)                                                                          \
+    X(MergeNoSources, 770)                                                                         \
+    X(MergeFailed, 771)                                                                            \
+    X(MergeTagNotWritten, 772)                                                                     \
+    X(CopyingTitles, 775)                                                                          \
+    X(CopyDone, 776)                                                                               \
+    X(CopyFailed, 777)                                                                             \
+    X(CopyRenameFailed, 778)                                                                       \
     X(CannotWrite, 900)                                                                            \
     X(DiskFull, 901)                                                                               \
     X(PermissionDenied, 902)                                                                       \
@@ -225,7 +261,10 @@
     X(SystemError, 909)                                                                            \
     X(CannotReadSource, 910)                                                                       \
     X(TagsNotCarriedOver, 920)                                                                     \
-    X(NoTagsBetweenTypes, 921)
+    X(NoTagsBetweenTypes, 921)                                                                     \
+    X(NotARegularFile, 930)                                                                        \
+    X(LineBreakInValue, 931)                                                                       \
+    X(InvalidSettingsName, 932)
 
 enum class Tx : int {
 #define VASKELO_TEXT_ID(name, number) name = number,

@@ -1,5 +1,6 @@
 #include "conversion/ConvertCommand.h"
 
+#include "audio/AllowedInput.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
@@ -50,11 +51,17 @@ QString metadataMapping(const QString& source) {
 
 } // namespace
 
+QStringList ffmpegInputOptions() {
+    return {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
+            QStringLiteral("-format_whitelist"), QString::fromLatin1(audio::kAllowedDemuxers)};
+}
+
 QStringList ffmpegArguments(const QString& target, const QString& source,
                             const QString& destination, const ConvertSettings& s) {
     const QString t = target.toLower();
     const QString meta = metadataMapping(source);
-    QStringList a = {QStringLiteral("-y"), QStringLiteral("-i"), source};
+    QStringList a = QStringList{QStringLiteral("-y")} + ffmpegInputOptions() +
+                    QStringList{QStringLiteral("-i"), source};
     if (t == QLatin1String(".mp3")) {
         a << QStringLiteral("-ar") << s.sampRate << QStringLiteral("-codec:a")
           << QStringLiteral("libmp3lame");

@@ -24,6 +24,11 @@ const QStringList& convertTargets();
 // ".mp3", "mp3" or "MP3" -> ".mp3"; empty when it is not a target format.
 QString normaliseTarget(const QString& format);
 
+// The options that go before an input file: ffmpeg reads it only from the local file and only
+// with the demuxers our decoder allows, so a playlist or concat text under an audio name
+// cannot make it open other files or the network.
+QStringList ffmpegInputOptions();
+
 // The ffmpeg arguments (program not included) converting source into destination.
 // Empty when target is not one of the five formats.
 QStringList ffmpegArguments(const QString& target, const QString& source,

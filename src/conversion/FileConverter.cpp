@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 #include "base/ProcessRunner.h"
 #include "base/Texts.h"
+#include "conversion/BatchJobs.h"
 #include "conversion/ConvertCommand.h"
 #include "conversion/ExternalTools.h"
 #include "tags/TagTransfer.h"
@@ -95,7 +96,10 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
     convert_abbrechen_ = false;
     written_.clear();
 
-    for (int row = firstRow; row < rows.count(); ++row) {
+    // More than one job: ffmpeg runs on worker threads, see convertInParallel.
+    if (jobs > 1)
+        convertInParallel(target, rows, firstRow);
+    for (int row = firstRow; jobs <= 1 && row < rows.count(); ++row) {
         if (!rows.checked(row))
             continue;
         const QString name = rows.name(row);
@@ -113,23 +117,8 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
 
         bool keepTicked = false;
         if (isConvertibleSource(name)) {
-            const ConvertOutcome out = convertOne(row, folder, name, target);
-            if (out.status == ConvertOutcome::Converted) {
-                rows.setChecked(row, false);
-                if (ui.titleDone)
-                    ui.titleDone(out);
-                if (out.tags.result == TagCarryOver::Failed && ui.inform)
-                    ui.inform(out.tags.message);
-                if (ui.askSwitch && ui.askSwitch(switchQuestion(out.target)) && ui.switchToFile)
-                    ui.switchToFile(out.target);
-            } else {
-                // A title that failed stays ticked, so the list shows what is left to do.
-                keepTicked = true;
-                if (ui.titleDone)
-                    ui.titleDone(out);
-                if (ui.inform)
-                    ui.inform(out.message);
-            }
+            // A title that failed stays ticked, so the list shows what is left to do.
+            keepTicked = !reportTitle(convertOne(row, folder, name, target), rows);
         } else if (ui.titleDone) {
             ui.titleDone({row, folder + name, QString(), ConvertOutcome::Skipped, QString(), {}});
         }
@@ -150,6 +139,24 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
         ui.finished(firstRow, text);
     converting_ = false;
     setRunning(false);
+    return true;
+}
+
+bool FileConverter::reportTitle(const ConvertOutcome& out, ConvertRows& rows) {
+    if (out.status != ConvertOutcome::Converted) {
+        if (ui.titleDone)
+            ui.titleDone(out);
+        if (ui.inform)
+            ui.inform(out.message);
+        return false;
+    }
+    rows.setChecked(out.row, false);
+    if (ui.titleDone)
+        ui.titleDone(out);
+    if (out.tags.result == TagCarryOver::Failed && ui.inform)
+        ui.inform(out.tags.message);
+    if (ui.askSwitch && ui.askSwitch(switchQuestion(out.target)) && ui.switchToFile)
+        ui.switchToFile(out.target);
     return true;
 }
 
@@ -211,4 +218,110 @@ ConvertOutcome FileConverter::convertOne(int row, const QString& folder, const Q
     if (tagTransfer)
         out.tags = tagTransfer(out.source, out.target);
     return finish(ConvertOutcome::Converted, QString());
+}
+
+namespace {
+
+// What a worker found; the message is made on the caller's thread, which owns the texts.
+enum class WorkerResult { Converted, SourceMissing, FolderNotWritable, SameFile, Failed };
+
+WorkerResult convertOnWorker(const QString& source, const QString& destFolder, const QString& dest,
+                             const QString& target, const ConvertSettings& s,
+                             const QString& ffmpeg) {
+    if (!QFileInfo(source).isFile())
+        return WorkerResult::SourceMissing;
+    QDir().mkpath(destFolder);
+    const QFileInfo folderInfo(destFolder);
+    if (!folderInfo.isDir() || !folderInfo.isWritable())
+        return WorkerResult::FolderNotWritable;
+    if (sameFile(source, dest))
+        return WorkerResult::SameFile;
+    const QString part = partPathBeside(dest);
+    if (!runTool(ffmpeg, ffmpegArguments(target, source, part, s)).ok() ||
+        !finishPart(part, dest)) {
+        QFile::remove(part);
+        return WorkerResult::Failed;
+    }
+    return WorkerResult::Converted;
+}
+
+} // namespace
+
+void FileConverter::convertInParallel(const QString& target, ConvertRows& rows, int firstRow) {
+    const QString destFolder = withTrailingSlash(ConvertDirectory);
+    const ConvertSettings settings = ConvertSettings::read(outputRate);
+    const QString ffmpeg = prgffmpeg;
+    struct Title {
+        ConvertOutcome out;
+        WorkerResult result = WorkerResult::Failed;
+    };
+    OrderedJobs<Title> batch(jobs, [&](Title& t) {
+        ConvertOutcome& out = t.out;
+        if (out.status == ConvertOutcome::Declined || out.status == ConvertOutcome::Skipped) {
+            if (ui.titleDone)
+                ui.titleDone(out);
+            return;
+        }
+        switch (t.result) {
+        case WorkerResult::Converted:
+            out.status = ConvertOutcome::Converted;
+            break;
+        case WorkerResult::SourceMissing:
+            out.message = sourceMissingMessage(out.source);
+            break;
+        case WorkerResult::FolderNotWritable:
+            out.message = cannotWriteMessage(destFolder);
+            break;
+        case WorkerResult::SameFile:
+            out.message = sameFileMessage(out.source);
+            break;
+        case WorkerResult::Failed:
+            out.message = failedMessage(out.source);
+            break;
+        }
+        if (out.status == ConvertOutcome::Converted && tagTransfer)
+            out.tags = tagTransfer(out.source, out.target);
+        reportTitle(out, rows);
+    });
+
+    for (int row = firstRow; row < rows.count(); ++row) {
+        if (!rows.checked(row))
+            continue;
+        batch.waitForSlot();
+        if (convert_abbrechen_)
+            break;
+        const QString name = rows.name(row);
+        const QString folder = rows.folder(row);
+        const QString ext = fileExtension(name).toLower();
+        if (needsConfirmation(ext, target) &&
+            !(ui.confirm && ui.confirm(confirmationQuestion(ext, target)))) {
+            rows.setChecked(row, false);
+            batch.add({{row, folder + name, QString(), ConvertOutcome::Declined, QString(), {}},
+                       WorkerResult::Failed});
+            continue;
+        }
+        if (!isConvertibleSource(name)) {
+            rows.setChecked(row, false);
+            batch.add({{row, folder + name, QString(), ConvertOutcome::Skipped, QString(), {}},
+                       WorkerResult::Failed});
+            continue;
+        }
+        if (ui.showProgress)
+            ui.showProgress(tx(Tx::ProgressPosition).arg(row + 1), destFolder + target);
+        Title t;
+        t.out.row = row;
+        t.out.source = folder + name;
+        // Names are taken here, in playlist order, so two sources of one name get the same
+        // targets as one after another would give them.
+        t.out.target = freeTargetPath(destFolder, convertTargetName(name, target), target);
+        written_.insert(t.out.target);
+        batch.start([t, destFolder, target, settings, ffmpeg]() mutable {
+            t.result =
+                convertOnWorker(t.out.source, destFolder, t.out.target, target, settings, ffmpeg);
+            return t;
+        });
+    }
+    batch.waitAll();
+    if (ui.closeProgress)
+        ui.closeProgress();
 }

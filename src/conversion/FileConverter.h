@@ -65,6 +65,8 @@ public:
         carryTagsOver;
     // The sample rate used when none is saved: the output rate of the player.
     QString outputRate = QStringLiteral("48000");
+    // Titles converted at once; 1 converts one after another on the caller's thread.
+    int jobs = 1;
 
     // Converts every ticked row into ConvertDirectory; output_ext is one of the five target
     // extensions. False when the run did not start (no rows, no ffmpeg folder, nothing ticked).
@@ -76,6 +78,11 @@ public:
     bool cancelRequested() const { return convert_abbrechen_; }
 
 private:
+    // The run with more than one job: ffmpeg runs on worker threads, questions, tags and
+    // results stay on the caller's thread in playlist order.
+    void convertInParallel(const QString& target, ConvertRows& rows, int firstRow);
+    // Reports a converted or failed title (unticking the first); true when it was converted.
+    bool reportTitle(const ConvertOutcome& out, ConvertRows& rows);
     ConvertOutcome convertOne(int row, const QString& folder, const QString& name,
                               const QString& target);
     QString freeTargetPath(const QString& folder, const QString& name, const QString& target) const;

@@ -1,5 +1,6 @@
 #include "playback/PlayControl.h"
 
+#include "audio/ioroutines.h"
 #include "base/FileOps.h"
 #include "base/IniFile.h"
 #include "base/SettingsKeys.h"
@@ -55,17 +56,20 @@ bool PlayControl::f_PlayTitel() {
     OpenHooks hooks;
     if (onTitleOpened)
         hooks.fillTagPanel = [this, row, path] { onTitleOpened(row, path); };
+    hooks.applyEqualizer = [this](HSTREAM channel) { CallEqualizer(channel, converting); };
     if (openTitle(path, hooks) != OpenResult::Opened) {
         playingRow_ = -1;
         return false;
     }
     setIniInt(SettingsKeys::kSettings, SettingsKeys::kItemIndex, row);
     playingRow_ = row;
+    shownSecond_ = -1;
     const HSTREAM ch = currentChannel();
     endSync_ = BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, &PlayControl::endSyncProc, this);
     BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL,
                              muted_ ? 0.f : float(volumePos_) / float(qMax(1, volumeMax_)));
     BASS_ChannelPlay(ch, FALSE);
+    GetAndSetEqualizer();
     songLength_ =
         int(std::lround(BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE))));
 
@@ -125,6 +129,7 @@ void PlayControl::releaseChannel() {
         BASS_MusicFree(ch);
     }
     endSync_ = 0;
+    shownSecond_ = -1;
     chan = 0;
     if (curdrive >= 0 && curdrive < 10)
         CDstream[curdrive] = 0;
@@ -144,6 +149,7 @@ void PlayControl::seekTo(int seconds) {
     if (!ch)
         return;
     BASS_ChannelSetPosition(ch, BASS_ChannelSeconds2Bytes(ch, qMax(0, seconds)), BASS_POS_BYTE);
+    shownSecond_ = -1;
 }
 
 void PlayControl::setVolume(int position, int maximum) {
@@ -191,12 +197,23 @@ void PlayControl::tick() {
         emit levelsChanged(int(level & 0xFFFF), int(level >> 16));
     const double pos = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetPosition(ch, BASS_POS_BYTE));
     const double len = BASS_ChannelBytes2Seconds(ch, BASS_ChannelGetLength(ch, BASS_POS_BYTE));
-    if (!sliding_) {
-        const int s = int(std::lround(pos));
+    // A title starts on the container's estimate; the measured length arrives a moment later.
+    if (const int seconds = int(std::lround(len)); seconds != songLength_ && len > 0) {
+        songLength_ = seconds;
+        shownSecond_ = -1; // the position text is written against the length
+        emit statusChanged(1, SecToTime(songLength_, songLength_));
+        emit lengthChanged(songLength_);
+    }
+    // The bar and panel 0 show whole seconds: they hear of a new second once.
+    const int s = int(std::lround(pos));
+    if (!sliding_ && s != shownSecond_) {
+        shownSecond_ = s;
         emit positionChanged(s, SecToTime(s, songLength_));
     }
     // The end sync normally reports the end; this catches a stream that stops short of it.
-    if (songLength_ > 0 && pos >= len - 0.2 && list_->count() > 0 && !list_->fileName(0).isEmpty())
+    // Only against the measured length: an estimate may end before the title does.
+    if (songLength_ > 0 && pos >= len - 0.2 && audio::lengthIsExact(ch) && list_->count() > 0 &&
+        !list_->fileName(0).isEmpty())
         advance();
 }
 

@@ -48,7 +48,10 @@ public:
     void setVolume(int position, int maximum);
     void setMuted(bool muted);
     bool muted() const { return muted_; }
-    void setSliding(bool sliding) { sliding_ = sliding; }
+    void setSliding(bool sliding) {
+        sliding_ = sliding;
+        shownSecond_ = -1;
+    }
 
     // The position timer's work: reports the position and runs the advance at the end.
     void tick();
@@ -64,6 +67,8 @@ public:
 
 signals:
     void titleStarted(int row, const QString& path, int lengthSeconds);
+    // The exact length replaced the estimate the title started on.
+    void lengthChanged(int lengthSeconds);
     void positionChanged(int seconds, const QString& text);
     void levelsChanged(int left, int right);
     void stopped();
@@ -85,6 +90,7 @@ private:
     int volumeMax_ = 100;
     bool muted_ = false;
     bool sliding_ = false;
+    int shownSecond_ = -1; // the second last reported by the position timer
     HSYNC endSync_ = 0;
     // Ends reported by the mixing thread, handed to the window's thread under this lock.
     std::mutex endedMu_;

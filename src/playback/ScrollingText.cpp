@@ -6,16 +6,19 @@ void ScrollingText::setText(const QString& text, int textWidth, int areaWidth) {
     offset_ = -1;
 }
 
-void ScrollingText::step(int textWidth, int boxWidth) {
+bool ScrollingText::step(int textWidth, int boxWidth) {
+    const bool wasScrolling = scroll_;
+    const int oldOffset = offset_;
     scroll_ = textWidth > boxWidth - 1;
     if (!scroll_) {
         offset_ = 0;
-        return;
+        return wasScrolling || oldOffset != offset_;
     }
     ++offset_;
     // Gone off the left edge: come back in from the right.
     if (textWidth - offset_ * stepWidth < 0)
         offset_ = -(boxWidth / stepWidth);
+    return true;
 }
 
 int ScrollingText::x(int textWidth, int boxWidth) const {

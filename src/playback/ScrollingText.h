@@ -12,8 +12,8 @@ public:
     void setText(const QString& text, int textWidth, int areaWidth);
     const QString& text() const { return text_; }
     bool scrolls() const { return scroll_; }
-    // One step of the housekeeping timer.
-    void step(int textWidth, int boxWidth);
+    // One step of the housekeeping timer; true when the text moved and needs painting.
+    bool step(int textWidth, int boxWidth);
     // Left edge of the text in a box of this width.
     int x(int textWidth, int boxWidth) const;
 

@@ -40,6 +40,13 @@ MprisPlayer::MprisPlayer(QObject* parent, PlayControl* player)
             [this](int, const QString& path, int length) {
                 setTrackInfo(path, QString(), QString(), QString(), length);
             });
+    // The same track, now with its measured length.
+    connect(player_, &PlayControl::lengthChanged, this, [this](int length) {
+        if (metadata_.isEmpty())
+            return;
+        metadata_.insert(QStringLiteral("mpris:length"), qlonglong(length) * 1000000);
+        announce({{QStringLiteral("Metadata"), metadata_}});
+    });
 }
 
 QString MprisPlayer::playbackStatus() const {

@@ -132,6 +132,7 @@ int PlaylistEditor::dropFiles(const QStringList& paths) {
         total += dir ? trees.last().size() : 1;
     }
     ui_->progressStart(total < 2 ? 1 : int(total - 1));
+    model_->reserveIndex(int(qMin<qsizetype>(model_->count() + total, 1 << 24)));
     {
         Batch batch(model_, ui_, start);
         for (int i = 0; i < paths.size(); ++i) {

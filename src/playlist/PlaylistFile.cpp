@@ -1,12 +1,14 @@
 #include "playlist/PlaylistFile.h"
 
-#include "base/SafeFile.h"
 #include "base/RegularFile.h"
+#include "base/SafeFile.h"
 #include "base/TextCodec.h"
 #include "base/Texts.h"
 
 #include <QFile>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace playlistfile {
@@ -215,9 +217,12 @@ bool Listespeichern(const QString& path, const QStringList& paths, QString* erro
 }
 
 bool fileExists(const QString& path) {
+    return fileExists(QFile::encodeName(path).constData());
+}
+
+bool fileExists(const char* native) {
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    return ::stat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::stat(native, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 ReadResult readLines(const QString& path) {
@@ -250,6 +255,47 @@ ReadStatus forEachEntryLine(const QString& path, const std::function<void(int)>&
     return ReadStatus::Ok;
 }
 
+ReadStatus forEachEntry(const QString& path, const std::function<void(int)>& begin,
+                        const std::function<void(int, const QString&, const char*)>& entry) {
+    const PlaylistText t = readText(path);
+    if (t.status != ReadStatus::Ok)
+        return t.status;
+    if (begin)
+        begin(int(t.lineCount - 4));
+    static constexpr char kOpen[] = "<entry name=\"";
+    static constexpr char kClose[] = "</entry>";
+    constexpr qsizetype openLen = sizeof kOpen - 1, closeLen = sizeof kClose - 1;
+    qsizetype pos = 0;
+    QByteArray line, native;
+    for (qsizetype i = 0; i <= t.lineCount - 2 && nextLine(t.bytes, &pos, &line); ++i) {
+        if (i < 3)
+            continue;
+        const int k = int(i - 3);
+        // The tags are ASCII in both encodings, so the entry is cut out of the bytes and
+        // only the path is decoded.
+        char number[16];
+        const auto [end, ec] = std::to_chars(number, number + sizeof number, k);
+        const qsizetype digits = end - number;
+        const qsizetype head = openLen + digits + 2;
+        const char* d = line.constData();
+        if (line.size() <= head + closeLen || std::memcmp(d, kOpen, openLen) != 0 ||
+            std::memcmp(d + openLen, number, size_t(digits)) != 0 ||
+            std::memcmp(d + openLen + digits, "\">", 2) != 0 ||
+            std::memcmp(d + line.size() - closeLen, kClose, closeLen) != 0)
+            continue;
+        const QByteArray bytes = QByteArray::fromRawData(d + head, line.size() - head - closeLen);
+        const QString p = t.decode(bytes);
+        // UTF-8 bytes are already what the file system takes.
+        if (t.utf8) {
+            native.truncate(0); // keeps the allocation for the next entry
+            native.append(bytes.constData(), bytes.size());
+        } else
+            native = QFile::encodeName(p);
+        entry(k, p, native.constData());
+    }
+    return ReadStatus::Ok;
+}
+
 QString entryContent(const QString& line, int k) {
     const QString open = entryOpen(k);
     if (line.size() < open.size() + kEntryClose.size() || !line.startsWith(open) ||
@@ -260,13 +306,11 @@ QString entryContent(const QString& line, int k) {
 
 LoadResult readPlaylist(const QString& path, const std::function<void(int)>& progress) {
     LoadResult out;
-    out.status = forEachEntryLine(
+    out.status = forEachEntry(
         path, [&](int entryLines) { out.entryLines = entryLines; },
-        [&](int k, const QString& line) {
-            const QString p = entryContent(line, k);
-            if (!p.isEmpty())
-                out.entries.append(p);
-            if (!p.isEmpty() && fileExists(p))
+        [&](int k, const QString& p, const char* native) {
+            out.entries.append(p);
+            if (fileExists(native))
                 out.accepted.append(p);
             if (progress && (k & 1023) == 0)
                 progress(int(out.accepted.size()));

@@ -65,6 +65,13 @@ QString entryContent(const QString& line, int k);
 
 // True for an existing entry that is not a folder.
 bool fileExists(const QString& path);
+bool fileExists(const char* native);
+
+// Reads a playlist as forEachEntryLine does and gives each entry of the right shape (see
+// entryContent) with a non-empty path as entry(k, path, native): the path as text and as
+// the file system's bytes, NUL-terminated. Entry lines of another shape are skipped.
+ReadStatus forEachEntry(const QString& path, const std::function<void(int)>& begin,
+                        const std::function<void(int, const QString&, const char*)>& entry);
 
 struct LoadResult {
     ReadStatus status = ReadStatus::Missing;

@@ -72,11 +72,9 @@ Qt::DropActions PlaylistModel::supportedDropActions() const {
 void PlaylistModel::rebuildIndex() const {
     firstRow_.clear();
     firstRow_.reserve(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i) {
-        const QString p = rows_[i].path();
-        if (!firstRow_.contains(p))
-            firstRow_.insert(p, i);
-    }
+    // From the last row up, so the first row holding a path is the one that stays.
+    for (int i = int(rows_.size()) - 1; i >= 0; --i)
+        firstRow_.insert(rows_[i].path(), i);
     indexValid_ = true;
 }
 
@@ -128,8 +126,18 @@ void PlaylistModel::append(QList<PlaylistRow>&& rows) {
         return;
     const int first = count();
     insertRows(std::move(rows));
-    indexAppended(first);
+    // A list filled from empty (a loaded playlist) is indexed when first asked, which may be
+    // never; rows added to a list keep its index current.
+    if (first == 0)
+        indexValid_ = false;
+    else
+        indexAppended(first);
     emit countChanged(count());
+}
+
+void PlaylistModel::reserveIndex(int paths) {
+    if (indexValid_)
+        firstRow_.reserve(paths);
 }
 
 bool PlaylistModel::claimPath(const QString& path, int row) {

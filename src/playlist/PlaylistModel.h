@@ -59,6 +59,8 @@ public:
     // claimedAt: structureVersion() when the first of these rows was claimed. When the list
     // changed since (a nested drop, a clear), the claims are stale and the index is rebuilt.
     void appendClaimed(QList<PlaylistRow>&& rows, int claimedAt);
+    // Room in the duplicate index for this many paths, before a large scan claims them.
+    void reserveIndex(int paths);
     // Changes with every insertion, removal, move or rename.
     int structureVersion() const { return version_; }
     void clear();

@@ -63,17 +63,25 @@ bool PlaylistStore::ListeLaden(const QString& path) {
         ui_->busyStart(tx(Tx::LoadingPlaylist), entryLines);
         ui_->setControlsEnabled(false);
     };
-    const auto entry = [&](int k, const QString& line) {
-        const QString p = entryContent(line, k);
-        if (p.isEmpty() || !fileExists(p))
+    // Rows of one folder share its text, so a long list holds each folder once.
+    QString folder;
+    const auto entry = [&](int, const QString& p, const char* native) {
+        if (!fileExists(native))
             return;
-        rows.append(rowForPath(p, QString::number(rows.size() + 1)));
+        const int sep = int(p.lastIndexOf(QLatin1Char('/')));
+        if (QStringView(p).left(sep + 1) != folder)
+            folder = p.left(sep + 1);
+        PlaylistRow row;
+        row.folder = folder;
+        row.name = p.mid(sep + 1);
+        row.caption = QString::number(rows.size() + 1);
+        rows.append(std::move(row));
         if ((rows.size() & 1023) == 0) {
             ui_->busyValue(int(rows.size()));
             ui_->processEvents();
         }
     };
-    const ReadStatus status = forEachEntryLine(path, accept, entry);
+    const ReadStatus status = forEachEntry(path, accept, entry);
     switch (status) {
     case ReadStatus::Missing:
         if (!path.trimmed().isEmpty()) {

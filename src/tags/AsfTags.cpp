@@ -74,25 +74,45 @@ struct Object {
     QByteArray bytes; // the whole object, header included
 };
 
-// Splits a run of ASF objects; false when a size field does not fit.
-bool splitObjects(const QByteArray& data, qint64 from, QList<Object>* out) {
+// An object inside a header held in memory, without a copy: the reader only looks at it.
+struct ObjectView {
+    QByteArrayView guid;
+    QByteArrayView bytes; // the whole object, header included
+};
+
+// Splits a run of ASF objects; false when a size field does not fit (the objects before
+// it are given all the same).
+bool splitObjectViews(QByteArrayView data, qint64 from, QList<ObjectView>* out) {
     qint64 at = from;
     while (data.size() - at >= 24) {
-        const uint64_t size = tagio::le64(data.constData() + at + 16);
+        const uint64_t size = tagio::le64(data.data() + at + 16);
         if (size < 24 || size > uint64_t(data.size() - at))
             return false;
-        out->append({data.mid(at, 16), data.mid(at, qsizetype(size))});
+        out->append({data.sliced(at, 16), data.sliced(at, qsizetype(size))});
         at += qsizetype(size);
     }
     return at == data.size();
 }
 
+// The same as copies, for the writer, which rebuilds the objects.
+bool splitObjects(const QByteArray& data, qint64 from, QList<Object>* out) {
+    QList<ObjectView> views;
+    const bool whole = splitObjectViews(data, from, &views);
+    for (const ObjectView& v : views)
+        out->append({v.guid.toByteArray(), v.bytes.toByteArray()});
+    return whole;
+}
+
+bool isGuid(QByteArrayView guid, const QByteArray& wanted) {
+    return guid.size() == wanted.size() && memcmp(guid.data(), wanted.constData(), 16) == 0;
+}
+
 // The objects inside a header extension up to the first whose size does not fit: what lies
 // beyond cannot be read, and a save leaves it out.
-QList<Object> headerExtObjects(const QByteArray& obj) {
-    QList<Object> inner;
+QList<ObjectView> headerExtObjects(QByteArrayView obj) {
+    QList<ObjectView> inner;
     if (obj.size() >= 46)
-        splitObjects(obj.mid(46), 0, &inner);
+        splitObjectViews(obj.sliced(46), 0, &inner);
     return inner;
 }
 
@@ -135,10 +155,10 @@ uint16_t toAsfType(uint8_t t) {
 
 // The picture value in the file: type, size, MIME and description (UTF-16, zero-ended),
 // data. In memory the value carries a 29-byte header with three addresses in front.
-bool readUtf16z(const QByteArray& b, qint64* at, QString* out) {
+bool readUtf16z(QByteArrayView b, qint64* at, QString* out) {
     for (qint64 i = *at; i + 1 < b.size(); i += 2) {
         if (b[i] == 0 && b[i + 1] == 0) {
-            *out = utf16(b.constData() + *at, i - *at);
+            *out = utf16(b.data() + *at, i - *at);
             *at = i + 2;
             return true;
         }
@@ -147,39 +167,50 @@ bool readUtf16z(const QByteArray& b, qint64* at, QString* out) {
 }
 
 QByteArray pictureFrameValue(uint8_t type, const QString& mime, const QString& desc,
-                             const QByteArray& data) {
+                             QByteArrayView data) {
     const QByteArray m = toUtf16z(mime), d = toUtf16z(desc);
     QByteArray b;
+    b.reserve(29 + m.size() + d.size() + data.size());
     tagio::putLe64(b, 29);
     b.append(char(type));
     tagio::putLe64(b, uint64_t(29 + m.size()));
     tagio::putLe32(b, uint32_t(data.size()));
     tagio::putLe64(b, uint64_t(29 + m.size() + d.size()));
-    return b + m + d + data;
+    return b.append(m).append(d).append(data);
+}
+
+// Where the picture bytes of an in-memory value begin, with its fields; -1 when malformed.
+qint64 pictureFrameFields(const QByteArray& v, uint8_t* type, QString* mime, QString* desc,
+                          uint32_t* size) {
+    if (v.size() < 29)
+        return -1;
+    *type = uchar(v[8]);
+    *size = tagio::le32(v.constData() + 17);
+    qint64 at = 29;
+    if (!readUtf16z(v, &at, mime) || !readUtf16z(v, &at, desc) || qint64(*size) > v.size() - at)
+        return -1;
+    return at;
 }
 
 bool parsePictureFrame(const QByteArray& v, uint8_t* type, QString* mime, QString* desc,
                        QByteArray* data) {
-    if (v.size() < 29)
-        return false;
-    *type = uchar(v[8]);
-    const uint32_t size = tagio::le32(v.constData() + 17);
-    qint64 at = 29;
-    if (!readUtf16z(v, &at, mime) || !readUtf16z(v, &at, desc) || qint64(size) > v.size() - at)
+    uint32_t size = 0;
+    const qint64 at = pictureFrameFields(v, type, mime, desc, &size);
+    if (at < 0)
         return false;
     *data = v.mid(at, size);
     return true;
 }
 
-QByteArray pictureFromFile(const QByteArray& v) {
+QByteArray pictureFromFile(QByteArrayView v) {
     if (v.size() < 5)
         return {};
-    const uint32_t size = tagio::le32(v.constData() + 1);
+    const uint32_t size = tagio::le32(v.data() + 1);
     qint64 at = 5;
     QString mime, desc;
     if (!readUtf16z(v, &at, &mime) || !readUtf16z(v, &at, &desc) || qint64(size) > v.size() - at)
         return {};
-    return pictureFrameValue(uchar(v[0]), mime, desc, v.mid(at, size));
+    return pictureFrameValue(uchar(v[0]), mime, desc, v.sliced(at, size));
 }
 
 QByteArray pictureToFile(const QByteArray& v) {
@@ -209,19 +240,19 @@ QByteArray fileValue(const TWMATagFrame& f, bool metadataObject) {
     return f.Stream;
 }
 
-QByteArray frameValue(uint8_t type, const QByteArray& v, const QString& name) {
+QByteArray frameValue(uint8_t type, QByteArrayView v, const QString& name) {
     if (type == WMT_TYPE_BOOL) {
         QByteArray b;
-        tagio::putLe32(b, v.isEmpty()                                                  ? 0
-                          : (v.size() >= 2 ? tagio::le16(v.constData()) : uchar(v[0])) ? 1
-                                                                                       : 0);
+        tagio::putLe32(b, v.isEmpty()                                             ? 0
+                          : (v.size() >= 2 ? tagio::le16(v.data()) : uchar(v[0])) ? 1
+                                                                                  : 0);
         return b;
     }
     if (name == kPicture && type == WMT_TYPE_BINARY) {
-        const QByteArray p = pictureFromFile(v);
-        return p.isEmpty() ? v : p;
+        QByteArray p = pictureFromFile(v);
+        return p.isEmpty() ? v.toByteArray() : p;
     }
-    return v;
+    return v.toByteArray();
 }
 
 struct ParsedFile {
@@ -238,18 +269,26 @@ int readHeader(QIODevice& dev, ParsedFile* pf) {
     const uint64_t size = tagio::le64(h.constData() + 16);
     if (size < 30 || size > uint64_t(pf->fileSize) || qint64(size) > kMaxHeader)
         return TWMATag::kNoHeader;
-    QByteArray rest;
-    if (!tagio::readExact(dev, qint64(size) - 30, &rest))
+    // Read straight into the one buffer that holds the header.
+    pf->header = h;
+    pf->header.resize(qsizetype(size));
+    if (dev.read(pf->header.data() + 30, qint64(size) - 30) != qint64(size) - 30)
         return TWMATag::kNoHeader;
-    pf->header = h + rest;
-    if (!splitObjects(pf->header, 30, &pf->objects))
-        return TWMATag::kFailed;
     return TWMATag::kOk;
 }
 
-void readDescriptionRecords(const QByteArray& obj, bool library, QList<TWMATagFrame>* frames,
-                            QList<QByteArray>* foreign) {
-    const char* p = obj.constData();
+// The header's objects as copies, for the writer, which rebuilds them.
+int readHeaderObjects(QIODevice& dev, ParsedFile* pf) {
+    const int r = readHeader(dev, pf);
+    if (r != TWMATag::kOk)
+        return r;
+    return splitObjects(pf->header, 30, &pf->objects) ? TWMATag::kOk : TWMATag::kFailed;
+}
+
+// obj lies inside header, which the frames keep for their records.
+void readDescriptionRecords(const QByteArray& header, QByteArrayView obj, bool library,
+                            QList<TWMATagFrame>* frames, QList<QByteArray>* foreign) {
+    const char* p = obj.data();
     const qint64 n = obj.size();
     if (n < 26)
         return;
@@ -261,19 +300,19 @@ void readDescriptionRecords(const QByteArray& obj, bool library, QList<TWMATagFr
         const uint32_t dataLen = tagio::le32(p + at + 8);
         if (qint64(nameLen) + dataLen > n - at - 12)
             return;
-        const QByteArray raw = obj.mid(at, 12 + nameLen + dataLen);
+        const QByteArrayView raw = obj.sliced(at, 12 + nameLen + dataLen);
         at += raw.size();
         if (lang != 0 || stream != 0) {
-            foreign->append(raw);
+            foreign->append(raw.toByteArray());
             continue;
         }
         TWMATagFrame f;
-        f.Name = utf16(raw.constData() + 12, nameLen);
+        f.Name = utf16(raw.data() + 12, nameLen);
         f.Format = fromAsfType(type);
-        f.Stream = frameValue(f.Format, raw.mid(12 + nameLen), f.Name);
+        f.Stream = frameValue(f.Format, raw.sliced(12 + nameLen), f.Name);
         f.origin = library ? TWMATagFrame::Origin::MetadataLibrary : TWMATagFrame::Origin::Metadata;
-        f.rawRecord = raw;
-        frames->append(f);
+        f.setRawRecord(header, raw);
+        frames->append(std::move(f));
     }
 }
 
@@ -389,23 +428,26 @@ int TWMATag::LoadFromStream(QIODevice& dev) {
         return r;
     uint64_t bitrate = 0;
     QList<QByteArray> ignored;
-    for (const Object& o : pf.objects) {
-        const char* p = o.bytes.constData();
+    QList<ObjectView> objects;
+    if (!splitObjectViews(pf.header, 30, &objects))
+        return kFailed;
+    for (const ObjectView& o : objects) {
+        const char* p = o.bytes.data();
         const qint64 n = o.bytes.size();
-        if (o.guid == kFileProps() && n >= 104) {
+        if (isGuid(o.guid, kFileProps()) && n >= 104) {
             const double play = double(tagio::le64(p + 64)) / 1e7;
             const double preroll = double(tagio::le64(p + 80)) / 1000.0;
             durationSeconds_ = qMax(0.0, play - preroll);
             if (!bitrate)
                 bitrate = tagio::le32(p + 100);
-        } else if (o.guid == kBitrateProps() && n >= 26) {
+        } else if (isGuid(o.guid, kBitrateProps()) && n >= 26) {
             const int count = tagio::le16(p + 24);
             uint64_t sum = 0;
             for (int i = 0; i < count && 26 + 6 * (i + 1) <= n; ++i)
                 sum += tagio::le32(p + 26 + 6 * i + 2);
             if (sum)
                 bitrate = sum;
-        } else if (o.guid == kContentDesc() && n >= 34) {
+        } else if (isGuid(o.guid, kContentDesc()) && n >= 34) {
             // A save rebuilds this object from the texts, so each is kept in the form a save
             // writes (up to its first zero, zero-ended), and an empty one is no attribute. A
             // length beyond the object ends the reading: what it names is not there.
@@ -420,11 +462,11 @@ int TWMATag::LoadFromStream(QIODevice& dev) {
                     f.Name = QString::fromLatin1(kContentNames[i]);
                     f.SetAsText(text);
                     f.origin = TWMATagFrame::Origin::ContentDescription;
-                    Frames.append(f);
+                    Frames.append(std::move(f));
                 }
                 at += len;
             }
-        } else if (o.guid == kExtContent() && n >= 26) {
+        } else if (isGuid(o.guid, kExtContent()) && n >= 26) {
             const int count = tagio::le16(p + 24);
             qint64 at = 26;
             for (int i = 0; i < count && n - at >= 2; ++i) {
@@ -436,22 +478,22 @@ int TWMATag::LoadFromStream(QIODevice& dev) {
                 if (n - at < 6 + qint64(nameLen) + valueLen)
                     break;
                 TWMATagFrame f;
-                f.rawRecord = o.bytes.mid(at, 6 + nameLen + valueLen);
+                f.setRawRecord(pf.header, o.bytes.sliced(at, 6 + nameLen + valueLen));
                 f.Name = utf16(p + at + 2, nameLen);
                 f.Format = fromAsfType(type);
-                f.Stream = frameValue(f.Format, o.bytes.mid(at + 6 + nameLen, valueLen), f.Name);
+                f.Stream = frameValue(f.Format, o.bytes.sliced(at + 6 + nameLen, valueLen), f.Name);
                 f.origin = TWMATagFrame::Origin::ExtendedContent;
-                Frames.append(f);
-                at += f.rawRecord.size();
+                at += f.rawSize;
+                Frames.append(std::move(f));
             }
-        } else if (o.guid == kHeaderExt()) {
-            for (const Object& e : headerExtObjects(o.bytes)) {
-                if (e.guid == kMetadata())
-                    readDescriptionRecords(e.bytes, false, &Frames, &ignored);
-                else if (e.guid == kMetadataLib())
-                    readDescriptionRecords(e.bytes, true, &Frames, &ignored);
+        } else if (isGuid(o.guid, kHeaderExt())) {
+            for (const ObjectView& e : headerExtObjects(o.bytes)) {
+                if (isGuid(e.guid, kMetadata()))
+                    readDescriptionRecords(pf.header, e.bytes, false, &Frames, &ignored);
+                else if (isGuid(e.guid, kMetadataLib()))
+                    readDescriptionRecords(pf.header, e.bytes, true, &Frames, &ignored);
             }
-        } else if (o.guid == kCodecList() && n >= 48) {
+        } else if (isGuid(o.guid, kCodecList()) && n >= 48) {
             const uint32_t count = tagio::le32(p + 40);
             if (count > 0 && n >= 48) {
                 const uint16_t nameChars = tagio::le16(p + 46);
@@ -567,6 +609,33 @@ bool TWMATag::GetCoverArtFromFrame(int index, QByteArray* picture, QString* mime
     return true;
 }
 
+bool TWMATag::TakeCoverArtFromFrame(int index, QByteArray* picture, QString* mime, int* pictureType,
+                                    QString* description) {
+    if (index < 0 || index >= Frames.size() || Frames[index].Format != WMT_TYPE_BINARY)
+        return false;
+    uint8_t type = 0;
+    uint32_t size = 0;
+    QString m, d;
+    const qint64 at = pictureFrameFields(Frames[index].Stream, &type, &m, &d, &size);
+    if (at < 0)
+        return false;
+    // The frame's own array, trimmed at both ends without moving its bytes; its copy kept
+    // for telling changes apart goes first, or the trimming would copy it.
+    TWMATagFrame& f = Frames[index];
+    f.origStream = QByteArray();
+    *picture = std::move(f.Stream);
+    f.Stream = QByteArray();
+    picture->truncate(at + size);
+    picture->remove(0, at);
+    if (mime)
+        *mime = m;
+    if (pictureType)
+        *pictureType = type;
+    if (description)
+        *description = d;
+    return true;
+}
+
 bool TWMATag::SetCoverArtFrame(int index, const QByteArray& picture, const QString& mime,
                                int pictureType, const QString& description) {
     if (index < 0 || index >= Frames.size())
@@ -603,7 +672,7 @@ int TWMATag::SaveToFile(const QString& name) {
     if (!regularfile::open(in, name))
         return kNotFound;
     ParsedFile pf;
-    const int r = readHeader(in, &pf);
+    const int r = readHeaderObjects(in, &pf);
     if (r != kOk)
         return r;
 
@@ -625,13 +694,13 @@ int TWMATag::SaveToFile(const QString& name) {
         if (f.origin == TWMATagFrame::Origin::ReadOnly)
             return;
         // An attribute nobody changed goes back as it was, even one with an empty value.
-        if (f.unchanged() && !f.rawRecord.isEmpty()) {
+        if (f.unchanged() && f.rawSize > 0) {
             if (f.origin == TWMATagFrame::Origin::ExtendedContent)
-                ext.append(f.rawRecord);
+                ext.append(f.rawRecord().toByteArray());
             else if (f.origin == TWMATagFrame::Origin::Metadata)
-                meta.append(f.rawRecord);
+                meta.append(f.rawRecord().toByteArray());
             else
-                lib.append(f.rawRecord);
+                lib.append(f.rawRecord().toByteArray());
             return;
         }
         if (f.Stream.isEmpty())
@@ -677,11 +746,11 @@ int TWMATag::SaveToFile(const QString& name) {
         if (o.guid != kHeaderExt())
             continue;
         QList<TWMATagFrame> dummy;
-        for (const Object& e : headerExtObjects(o.bytes)) {
-            if (e.guid == kMetadata())
-                readDescriptionRecords(e.bytes, false, &dummy, &metaForeign);
-            else if (e.guid == kMetadataLib())
-                readDescriptionRecords(e.bytes, true, &dummy, &libForeign);
+        for (const ObjectView& e : headerExtObjects(o.bytes)) {
+            if (isGuid(e.guid, kMetadata()))
+                readDescriptionRecords(o.bytes, e.bytes, false, &dummy, &metaForeign);
+            else if (isGuid(e.guid, kMetadataLib()))
+                readDescriptionRecords(o.bytes, e.bytes, true, &dummy, &libForeign);
         }
     }
     meta = metaForeign + meta;
@@ -709,10 +778,10 @@ int TWMATag::SaveToFile(const QString& name) {
     };
     auto headerExt = [&](const QByteArray* old, bool withMetadata) {
         QByteArray inner;
-        const QList<Object> objs = old ? headerExtObjects(*old) : QList<Object>();
-        for (const Object& e : objs)
-            if (e.guid != kMetadata() && e.guid != kMetadataLib())
-                inner += e.bytes;
+        const QList<ObjectView> objs = old ? headerExtObjects(*old) : QList<ObjectView>();
+        for (const ObjectView& e : objs)
+            if (!isGuid(e.guid, kMetadata()) && !isGuid(e.guid, kMetadataLib()))
+                inner.append(e.bytes);
         if (withMetadata && !meta.isEmpty())
             inner += listObject(kMetadata(), meta);
         if (withMetadata && !lib.isEmpty())

@@ -45,7 +45,17 @@ struct TWMATagFrame {
     // Where the attribute came from and its bytes there, so an unchanged attribute is
     // written back exactly as it was.
     Origin origin = Origin::New;
-    QByteArray rawRecord;
+    // The record's bytes inside the header they were read from, which the frames share, so
+    // that reading does not copy each attribute once more.
+    QByteArray rawSource;
+    qsizetype rawAt = 0;
+    qsizetype rawSize = 0;
+    QByteArrayView rawRecord() const { return QByteArrayView(rawSource).sliced(rawAt, rawSize); }
+    void setRawRecord(const QByteArray& source, QByteArrayView record) {
+        rawSource = source;
+        rawAt = record.data() - source.constData();
+        rawSize = record.size();
+    }
     QString origName;
     uint8_t origFormat = WMT_TYPE_NONE;
     QByteArray origStream;
@@ -82,6 +92,10 @@ public:
     int GetFrameIndexOfCoverArtIndex(int coverArtIndex) const;
     bool GetCoverArtFromFrame(int index, QByteArray* picture, QString* mime, int* pictureType,
                               QString* description) const;
+    // As GetCoverArtFromFrame, but hands the frame's bytes over instead of copying them; the
+    // frame is empty afterwards. For readers that discard the tag once they have the picture.
+    bool TakeCoverArtFromFrame(int index, QByteArray* picture, QString* mime, int* pictureType,
+                               QString* description);
     bool SetCoverArtFrame(int index, const QByteArray& picture, const QString& mime,
                           int pictureType, const QString& description);
     int AddCoverArtFrame(const QByteArray& picture, const QString& mime, int pictureType,

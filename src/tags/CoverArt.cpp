@@ -1,7 +1,6 @@
 #include "tags/CoverArt.h"
 
 #include "base/RegularFile.h"
-
 #include "base/Texts.h"
 #include "tags/AsfTags.h"
 #include "tags/ContentCheck.h"
@@ -42,7 +41,10 @@ bool mp3OpenFailed(TMP3Error r) {
 
 // Decodes into out; all state that needs cleaning lives in plain C structures, so the
 // jump out of libjpeg skips no destructor.
-bool decodeInto(const QByteArray& jpeg, RgbImage* out, bool headerOnly) {
+// boxWidth/boxHeight > 0: the picture will be shown scaled to fit that box, so libjpeg may
+// decode it at 1/2, 1/4 or 1/8 of its size as long as that is still no smaller than shown.
+bool decodeInto(const QByteArray& jpeg, RgbImage* out, bool headerOnly, int boxWidth = 0,
+                int boxHeight = 0) {
     if (jpeg.size() < 4)
         return false;
     jpeg_decompress_struct cinfo;
@@ -70,6 +72,15 @@ bool decodeInto(const QByteArray& jpeg, RgbImage* out, bool headerOnly) {
         return ok;
     }
     cinfo.out_color_space = JCS_RGB;
+    if (boxWidth > 0 && boxHeight > 0) {
+        const double shrink =
+            qMax(double(cinfo.image_width) / boxWidth, double(cinfo.image_height) / boxHeight);
+        unsigned denom = 1;
+        while (denom < 8 && denom * 2 <= shrink)
+            denom *= 2;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denom;
+    }
     jpeg_start_decompress(&cinfo);
     const int stride = int(cinfo.output_width) * 3;
     out->width = int(cinfo.output_width);
@@ -269,6 +280,14 @@ bool decodeJpeg(const QByteArray& jpeg, RgbImage* out) {
     return true;
 }
 
+bool decodeJpegToFit(const QByteArray& jpeg, int boxWidth, int boxHeight, RgbImage* out) {
+    RgbImage img;
+    if (!decodeInto(jpeg, &img, false, qMax(1, boxWidth), qMax(1, boxHeight)))
+        return false;
+    *out = std::move(img);
+    return true;
+}
+
 bool jpegSize(const QByteArray& jpeg, int* width, int* height) {
     RgbImage img;
     if (!decodeInto(jpeg, &img, true))
@@ -303,27 +322,15 @@ bool loadCoverFile(const QString& path, TagPicture* out, QString* error) {
     return true;
 }
 
+QByteArray shownCover(const TagFieldSet& set) {
+    return set.pictures.isEmpty() ? QByteArray() : set.pictures.first().data;
+}
+
 QByteArray shownCoverBytes(const QString& audioFile) {
-    const QString ext = extOf(audioFile);
-    if (ext == QLatin1String("ogg") || ext == QLatin1String("opus")) {
-        TOpusTag tag;
-        if (tag.LoadFromFile(audioFile) != TOpusTag::kOk)
-            return {};
-        for (const char* name : {"METADATA_BLOCK_PICTURE", "COVERART"})
-            for (int i = 0; i < tag.Count(); ++i)
-                if (tag.Frames[i].IsCoverArt() &&
-                    tag.Frames[i].Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-                    QByteArray data;
-                    TOpusVorbisCoverArtInfo info;
-                    tag.GetCoverArtFromFrame(i, &data, &info);
-                    return data;
-                }
-        return {};
-    }
     TagFieldSet set;
-    if (!readTagFieldSet(audioFile, &set, nullptr) || set.pictures.isEmpty())
+    if (!readTagFieldSet(audioFile, &set, nullptr))
         return {};
-    return set.pictures.first().data;
+    return shownCover(set);
 }
 
 bool hasPictureData(const QByteArray& bytes) {

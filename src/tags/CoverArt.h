@@ -26,6 +26,10 @@ constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
 QByteArray encodeJpeg(const RgbImage& image, int quality = 90);
 // Decodes a JPEG; false for anything that is not a whole, sane JPEG.
 bool decodeJpeg(const QByteArray& jpeg, RgbImage* out);
+// Decodes a JPEG for showing it scaled down to fit a box: at the smallest of 1, 1/2, 1/4 or
+// 1/8 of its size that is still at least as large as it will be shown, which spares most
+// of the work for a large picture.
+bool decodeJpegToFit(const QByteArray& jpeg, int boxWidth, int boxHeight, RgbImage* out);
 // Reads only the header; false when it is not a JPEG.
 bool jpegSize(const QByteArray& jpeg, int* width, int* height);
 // The MIME type of a picture that decodes whole as a JPEG or PNG; empty for anything else.
@@ -37,6 +41,8 @@ bool loadCoverFile(const QString& path, TagPicture* out, QString* error);
 // The bytes of the picture a file shows: the first picture of its tag (for Ogg the first
 // "METADATA_BLOCK_PICTURE" comment, else the first "COVERART" one). Empty when none.
 QByteArray shownCoverBytes(const QString& audioFile);
+// The same from a tag already read.
+QByteArray shownCover(const TagFieldSet& set);
 // A shown cover is decoded for display only when it has more than 4 bytes.
 bool hasPictureData(const QByteArray& bytes);
 

@@ -5,6 +5,9 @@
 // a stale copy and no file gains keys nobody looks at.
 #pragma once
 
+#include "tags/FlacPicture.h"
+#include "tags/TagFields.h"
+
 #include <QMap>
 #include <QString>
 #include <span>
@@ -18,6 +21,12 @@ struct FieldKey {
 using FieldKeys = std::span<const FieldKey>;
 
 namespace tagfields {
+
+// A FLAC PICTURE block's fields and bytes as the panel's picture (FLAC and Ogg share them).
+inline TagPicture panelPicture(const FlacPictureInfo& info, QByteArray&& data) {
+    return TagPicture{info.MIMEType, int(info.PictureType), info.Description, std::move(data)};
+}
+
 FieldKeys flacKeys();
 FieldKeys oggKeys(); // Ogg Vorbis and Opus
 FieldKeys wmaKeys();

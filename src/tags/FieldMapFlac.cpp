@@ -44,15 +44,12 @@ bool readFlac(const QString& path, TagFieldSet* out, QString* error) {
     }
     out->format = QStringLiteral("flac");
     readFields(tag, kKeys, &out->fields);
+    // The tag is thrown away after this, so its pictures are handed over, not copied.
     for (int i = 0; i < tag.CoverArtCount(); ++i) {
-        TagPicture p;
+        QByteArray data;
         TFlacTagCoverArtInfo info;
-        if (!tag.GetCoverArt(i, &p.data, &info))
-            continue;
-        p.mime = info.MIMEType;
-        p.type = int(info.PictureType);
-        p.description = info.Description;
-        out->pictures.append(p);
+        if (tag.TakeCoverArt(i, &data, &info))
+            out->pictures.append(panelPicture(info, std::move(data)));
     }
     out->durationSeconds = tag.GetPlaytime();
     out->bitrateKbps = int(tag.FBitrate);

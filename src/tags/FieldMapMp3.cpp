@@ -78,16 +78,22 @@ bool readMp3(const QString& path, TagFieldSet* out, QString* error) {
     out->format = QStringLiteral("mp3");
     out->fields = panelFields(tag);
     out->pictures.clear();
+    // The tag is thrown away after this, so its pictures are handed over, not copied.
     for (TID3v2Frame* f : tag.GetAllPictureFrames()) {
         TagPicture p;
         uint8_t type = 0;
-        if (!f->GetPicture(&p.mime, &type, &p.description, &p.data))
+        if (!f->TakePicture(&p.mime, &type, &p.description, &p.data))
             continue;
         p.type = type;
-        out->pictures.append(p);
+        out->pictures.append(std::move(p));
     }
+    // The audio follows the tag: the scan starts there rather than reading the pictures
+    // again. A tag whose size leads nowhere near a frame gets the scan from the start.
     TMpegInfo info;
-    if (file.seek(0))
+    const qint64 tagEnd = tag.Exists() ? qint64(tag.TagSize()) : 0;
+    if (tagEnd > 0 && tagEnd < file.size() && file.seek(tagEnd))
+        info.LoadFromStream(file);
+    if (!info.Valid() && file.seek(0))
         info.LoadFromStream(file);
     out->durationSeconds = info.Valid() ? info.ExactDuration() : 0;
     out->bitrateKbps = info.Valid() ? info.Bitrate() : 0;

@@ -56,17 +56,18 @@ bool readOgg(const QString& path, TagFieldSet* out, QString* error) {
                       ? QStringLiteral("opus")
                       : QStringLiteral("ogg");
     readFields(tag, kKeys, &out->fields);
-    for (int i = 0; i < tag.Count(); ++i) {
-        if (!tag.Frames[i].IsCoverArt())
-            continue;
-        TagPicture p;
-        TOpusVorbisCoverArtInfo info;
-        if (!tag.GetCoverArtFromFrame(i, &p.data, &info))
-            continue;
-        p.mime = info.MIMEType;
-        p.type = int(info.PictureType);
-        p.description = info.Description;
-        out->pictures.append(p);
+    // The picture a player shows comes first: the standard picture comments before the
+    // older "COVERART" ones.
+    for (const char* name : {"METADATA_BLOCK_PICTURE", "COVERART"}) {
+        for (int i = 0; i < tag.Count(); ++i) {
+            if (!tag.Frames[i].IsCoverArt() ||
+                tag.Frames[i].Name.compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
+                continue;
+            QByteArray data;
+            TOpusVorbisCoverArtInfo info;
+            if (tag.GetCoverArtFromFrame(i, &data, &info))
+                out->pictures.append(panelPicture(info, std::move(data)));
+        }
     }
     out->durationSeconds = tag.GetPlayTime(f);
     if (tag.Format == ofVorbis && tag.Info.VorbisParameters.size() == 30) {

@@ -43,11 +43,13 @@ bool readWma(const QString& path, TagFieldSet* out, QString* error) {
     }
     out->format = QStringLiteral("wma");
     readFields(tag, kKeys, &out->fields);
+    // The tag is thrown away after this, so its pictures are handed over, not copied. Taking
+    // one leaves its frame in place, so the cover indexes stay.
     for (int i = 0; i < tag.CoverArtCount(); ++i) {
         TagPicture p;
-        if (tag.GetCoverArtFromFrame(tag.GetFrameIndexOfCoverArtIndex(i), &p.data, &p.mime, &p.type,
-                                     &p.description))
-            out->pictures.append(p);
+        if (tag.TakeCoverArtFromFrame(tag.GetFrameIndexOfCoverArtIndex(i), &p.data, &p.mime,
+                                      &p.type, &p.description))
+            out->pictures.append(std::move(p));
     }
     out->durationSeconds = tag.DurationSeconds();
     out->bitrateKbps = tag.GetBitRate();

@@ -378,6 +378,19 @@ bool TFlacTag::GetCoverArt(int index, QByteArray* stream, TFlacTagCoverArtInfo* 
     return true;
 }
 
+bool TFlacTag::TakeCoverArt(int index, QByteArray* stream, TFlacTagCoverArtInfo* info) {
+    if (index < 0 || index >= MetaBlocksCoverArts.size())
+        return false;
+    QByteArray body = std::move(MetaBlocksCoverArts[index].Data);
+    MetaBlocksCoverArts[index].Data = QByteArray();
+    TFlacTagCoverArtInfo i;
+    if (!flacpicture::take(std::move(body), &i, stream))
+        return false;
+    if (info)
+        *info = i;
+    return true;
+}
+
 bool TFlacTag::SetCoverArt(int index, const QByteArray& stream, const TFlacTagCoverArtInfo& info) {
     if (index < 0 || index >= MetaBlocksCoverArts.size())
         return false;

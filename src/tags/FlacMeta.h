@@ -62,6 +62,9 @@ public:
 
     int CoverArtCount() const { return int(MetaBlocksCoverArts.size()); }
     bool GetCoverArt(int index, QByteArray* stream, TFlacTagCoverArtInfo* info) const;
+    // As GetCoverArt, but hands the block's bytes over instead of copying them; the block is
+    // empty afterwards. For readers that discard the tag once they have the picture.
+    bool TakeCoverArt(int index, QByteArray* stream, TFlacTagCoverArtInfo* info);
     bool SetCoverArt(int index, const QByteArray& stream, const TFlacTagCoverArtInfo& info);
     int AddMetaDataCoverArt(const QByteArray* stream, qint64 length);
     void DeleteCoverArt(int index);

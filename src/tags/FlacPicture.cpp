@@ -4,7 +4,10 @@
 
 namespace flacpicture {
 
-bool parse(const QByteArray& body, FlacPictureInfo* info, QByteArray* data) {
+namespace {
+
+// The fields of a PICTURE body and the offset of its picture bytes; -1 when malformed.
+qint64 parseFields(const QByteArray& body, FlacPictureInfo* info) {
     const qint64 n = body.size();
     const char* p = body.constData();
     qint64 at = 0;
@@ -28,13 +31,38 @@ bool parse(const QByteArray& body, FlacPictureInfo* info, QByteArray* data) {
     if (!u32(&r.PictureType) || !bytes(&mime) || !bytes(&desc) || !u32(&r.Width) ||
         !u32(&r.Height) || !u32(&r.ColorDepth) || !u32(&r.NoOfColors) ||
         !u32(&r.SizeOfPictureData) || qint64(r.SizeOfPictureData) > n - at)
-        return false;
+        return -1;
     r.MIMEType = QString::fromLatin1(mime);
     r.Description = QString::fromUtf8(desc);
+    *info = r;
+    return at;
+}
+
+} // namespace
+
+bool parse(const QByteArray& body, FlacPictureInfo* info, QByteArray* data) {
+    FlacPictureInfo r;
+    const qint64 at = parseFields(body, &r);
+    if (at < 0)
+        return false;
     if (info)
         *info = r;
     if (data)
         *data = body.mid(at, r.SizeOfPictureData);
+    return true;
+}
+
+bool take(QByteArray body, FlacPictureInfo* info, QByteArray* data) {
+    FlacPictureInfo r;
+    const qint64 at = parseFields(body, &r);
+    if (at < 0)
+        return false;
+    if (info)
+        *info = r;
+    // An array nobody else holds is trimmed at both ends without moving its bytes.
+    *data = std::move(body);
+    data->truncate(at + r.SizeOfPictureData);
+    data->remove(0, at);
     return true;
 }
 

@@ -21,5 +21,8 @@ namespace flacpicture {
 // Parses a PICTURE body; every length is checked against the body, so a hostile length
 // never allocates. data may be null when only the info is wanted.
 bool parse(const QByteArray& body, FlacPictureInfo* info, QByteArray* data);
+// As parse, but the picture bytes are body's own, handed over without a copy when the
+// caller passes the only reference (std::move).
+bool take(QByteArray body, FlacPictureInfo* info, QByteArray* data);
 QByteArray build(const FlacPictureInfo& info, const QByteArray& data);
 } // namespace flacpicture

@@ -247,23 +247,32 @@ bool TID3v2Frame::ReadFromStream(const QByteArray& buf, qsizetype* pos, bool pla
     const qsizetype rest = headerSize() - fIDString.size();
     if (*pos < 0 || buf.size() - *pos < rest)
         return false;
-    fHeader = fIDString + buf.mid(*pos, rest);
+    const qint64 size = ReadHeader(buf.mid(*pos, rest), plainSize);
     *pos += rest;
-    const char* h = fHeader.constData();
-    qint64 size = fVersion == FV_2                ? tagio::be24(h + 3)
-                  : fVersion == FV_3 || plainSize ? tagio::be32(h + 4)
-                                                  : fromSyncsafe(h + 4);
     if (size > buf.size() - *pos)
         return false;
-    QByteArray raw = buf.mid(*pos, size);
+    const qsizetype at = *pos;
     *pos += size;
+    return AdoptContent(buf.mid(at, size));
+}
+
+qint64 TID3v2Frame::ReadHeader(const QByteArray& rest, bool plainSize) {
+    fHeader = fIDString + rest;
+    fHeader.resize(headerSize(), '\0');
+    const char* h = fHeader.constData();
+    return fVersion == FV_2                ? tagio::be24(h + 3)
+           : fVersion == FV_3 || plainSize ? tagio::be32(h + 4)
+                                           : fromSyncsafe(h + 4);
+}
+
+bool TID3v2Frame::AdoptContent(QByteArray raw) {
     if (fVersion == FV_4 && GetFlag(FF_Unsync))
         raw = SyncStream(raw);
     data_.clear();
     fDataLength.clear();
     fGroupID = 0;
     if (!Parsable()) {
-        data_ = raw;
+        data_ = std::move(raw);
         return true;
     }
     qsizetype at = 0;
@@ -279,7 +288,9 @@ bool TID3v2Frame::ReadFromStream(const QByteArray& buf, qsizetype* pos, bool pla
         fDataLength = raw.mid(at, 4);
         at += 4;
     }
-    data_ = raw.mid(at);
+    // Dropping the front of an array nobody shares moves its start; the content stays put.
+    data_ = std::move(raw);
+    data_.remove(0, at);
     return true;
 }
 
@@ -537,29 +548,29 @@ void TID3v2Frame::SetCommentsLyrics(const QString& language, const QString& desc
     contentSet(c);
 }
 
-bool TID3v2Frame::GetPicture(QString* mime, uint8_t* pictureType, QString* description,
-                             QByteArray* picture) const {
+qsizetype TID3v2Frame::pictureStart(QString* mime, uint8_t* pictureType,
+                                    QString* description) const {
     mime->clear();
     description->clear();
     *pictureType = 0;
     if (!Parsable())
-        return false;
+        return -1;
     const TTextEncoding enc = data_.isEmpty() ? TE_Ansi : ByteToTextEncoding(uint8_t(data_[0]));
     qsizetype descStart = 0;
     QString m;
     uint8_t type = 0;
     if (fVersion == FV_2) {
         if (data_.size() <= 6)
-            return false;
+            return -1;
         m = QString::fromLatin1(data_.mid(1, 3));
         type = uint8_t(data_[4]);
         descStart = 5;
     } else {
         if (data_.size() <= 4)
-            return false;
+            return -1;
         qsizetype z = data_.indexOf('\0', 1);
         if (z < 0 || z + 1 >= data_.size())
-            return false;
+            return -1;
         m = QString::fromLatin1(data_.mid(1, z - 1));
         type = uint8_t(data_[z + 1]);
         descStart = z + 2;
@@ -567,11 +578,30 @@ bool TID3v2Frame::GetPicture(QString* mime, uint8_t* pictureType, QString* descr
     const qsizetype t = terminatorAt(descStart, enc);
     const qsizetype picStart = t + ((enc == TE_Ansi || enc == TE_UTF8) ? 1 : 2);
     if (picStart >= data_.size())
-        return false;
+        return -1;
     *mime = m;
     *pictureType = type;
     *description = GetConvertedUnicodeText(descStart, t - 1, enc);
-    picture->append(data_.constData() + picStart, data_.size() - picStart);
+    return picStart;
+}
+
+bool TID3v2Frame::GetPicture(QString* mime, uint8_t* pictureType, QString* description,
+                             QByteArray* picture) const {
+    const qsizetype at = pictureStart(mime, pictureType, description);
+    if (at < 0)
+        return false;
+    picture->append(data_.constData() + at, data_.size() - at);
+    return true;
+}
+
+bool TID3v2Frame::TakePicture(QString* mime, uint8_t* pictureType, QString* description,
+                              QByteArray* picture) {
+    const qsizetype at = pictureStart(mime, pictureType, description);
+    if (at < 0)
+        return false;
+    *picture = std::move(data_);
+    data_ = QByteArray();
+    picture->remove(0, at);
     return true;
 }
 

@@ -156,6 +156,11 @@ public:
     // False on a read past the end of buf; *pos is then undefined. plainSize reads a 2.4
     // frame's size as a plain 32-bit number, as some encoders wrongly write it.
     bool ReadFromStream(const QByteArray& buf, qsizetype* pos, bool plainSize = false);
+    // The same in two steps, for a reader that loads each frame's content on its own: the
+    // header bytes after the identifier give the content size; the content is then taken
+    // over without a copy.
+    qint64 ReadHeader(const QByteArray& rest, bool plainSize = false);
+    bool AdoptContent(QByteArray raw);
     void WriteToStream(QByteArray& out);
     void WriteUnsyncedToStream(QByteArray& out);
 
@@ -169,6 +174,10 @@ public:
     // Appends the picture bytes to *picture; true only when there were any.
     bool GetPicture(QString* mime, uint8_t* pictureType, QString* description,
                     QByteArray* picture) const;
+    // As GetPicture, but hands over the frame's own bytes instead of copying them; the frame
+    // is empty afterwards. For readers that discard the tag once they have the picture.
+    bool TakePicture(QString* mime, uint8_t* pictureType, QString* description,
+                     QByteArray* picture);
     void SetPicture(const QString& mime, uint8_t pictureType, const QString& description,
                     const QByteArray& picture);
     QString GetURL() const;
@@ -217,6 +226,8 @@ public:
 
 private:
     qsizetype headerSize() const { return fVersion == FV_2 ? 6 : 10; }
+    // Where the picture bytes begin, with the fields before them; -1 for no picture.
+    qsizetype pictureStart(QString* mime, uint8_t* pictureType, QString* description) const;
     void contentSet(const QByteArray& content);
     // Offset of the terminator of a string starting at from; size of the content when none.
     qsizetype terminatorAt(qsizetype from, TTextEncoding enc) const;

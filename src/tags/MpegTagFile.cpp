@@ -164,48 +164,50 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
             return MP3ERR_SRead;
         bodyLen -= 4 + skip;
     }
-    // The body is loaded frame by frame, so that padding, and a size field that claims far
-    // more than the frames use, are never read into memory.
+    // Each frame's content is read into its own array, which the frame then keeps: a cover
+    // picture is read once and never copied. Padding, and a size field that claims far more
+    // than the frames use, are never read into memory.
     const int idLen = fVersion == 2 ? 3 : 4;
     const int headerLen = fVersion == 2 ? 6 : 10;
-    QByteArray body;
-    auto ensure = [&](qint64 upto) {
-        upto = qMin(upto, bodyLen);
-        if (body.size() >= upto)
-            return true;
-        QByteArray more;
-        if (!tagio::readExact(s, upto - body.size(), &more))
-            return false;
-        body.append(more);
-        return true;
-    };
-    if (fFlgUnsynch && fVersion < 4) {
+    const qint64 bodyStart = s.pos();
+    QByteArray synced;
+    const bool inMemory = fFlgUnsynch && fVersion < 4;
+    if (inMemory) {
         // Offsets are only known after resynchronising the whole body.
-        if (!ensure(bodyLen))
+        QByteArray raw;
+        if (!tagio::readExact(s, bodyLen, &raw))
             return MP3ERR_SRead;
-        body = SyncStream(body);
-        bodyLen = body.size();
+        synced = SyncStream(raw);
+        bodyLen = synced.size();
     }
-    auto frameSize = [&](qint64 at, bool plain) -> qint64 {
-        const char* h = body.constData() + at;
+    // Up to n bytes of the body from offset at (fewer at its end).
+    auto bytesAt = [&](qint64 at, qint64 n, QByteArray* out) {
+        n = qMin(n, bodyLen - at);
+        if (inMemory) {
+            *out = synced.mid(at, n);
+            return true;
+        }
+        return s.seek(bodyStart + at) && tagio::readExact(s, n, out);
+    };
+    auto frameSize = [&](const QByteArray& head, bool plain) -> qint64 {
+        const char* h = head.constData();
         return fVersion == 2            ? tagio::be24(h + 3)
                : fVersion == 3 || plain ? tagio::be32(h + 4)
-                                        : syncsafe7(body, int(at + 4));
+                                        : syncsafe7(head, 4);
     };
     // Whether the frames, sized one way, lead from frame to frame to the end of the body or
     // to padding (zero bytes).
     auto framesChain = [&](bool plain) {
         qint64 at = 0;
+        QByteArray head;
         while (at < bodyLen) {
-            if (!ensure(at + qMin<qint64>(headerLen, bodyLen - at)))
+            if (!bytesAt(at, headerLen, &head))
                 return false;
-            if (!IsValidFrameId(body.mid(at, idLen), fVersion)) {
-                const QByteArray next = body.mid(at, headerLen);
-                return next.count('\0') == next.size();
-            }
-            if (bodyLen - at < headerLen)
+            if (!IsValidFrameId(head.left(idLen), fVersion))
+                return head.count('\0') == head.size();
+            if (head.size() < headerLen)
                 return false;
-            const qint64 size = frameSize(at, plain);
+            const qint64 size = frameSize(head, plain);
             if (size > bodyLen - at - headerLen)
                 return false;
             at += headerLen + size;
@@ -215,29 +217,33 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
     // Some encoders write 2.4 frame sizes as plain numbers; they differ from the syncsafe
     // reading once a frame exceeds 127 bytes. Only the reading that chains is trusted.
     fPlainFrameSizes = fVersion == 4 && !framesChain(false) && framesChain(true);
-    qsizetype pos = 0;
+    qint64 pos = 0;
     fUsePadding = false;
     while (pos < bodyLen) {
-        if (!ensure(pos + headerLen))
+        QByteArray head;
+        if (!bytesAt(pos, headerLen, &head))
             return MP3ERR_SRead;
-        const QByteArray id = body.mid(pos, idLen);
+        const QByteArray id = head.left(idLen);
         if (!IsValidFrameId(id, fVersion)) {
             fPaddingSize = uint32_t(bodyLen - pos);
             fUsePadding = true;
             break;
         }
-        if (body.size() >= pos + headerLen) {
-            const qint64 declared = frameSize(pos, fPlainFrameSizes);
-            // A size past the body end fails in the frame reader without loading anything.
-            if (declared <= bodyLen - pos - headerLen && !ensure(pos + headerLen + declared))
-                return MP3ERR_SRead;
-        }
-        pos += idLen;
         auto frame = std::make_unique<TID3v2Frame>(id, TID3v2FrameVersions(fVersion));
-        if (!frame->ReadFromStream(body, &pos, fPlainFrameSizes)) {
+        const qint64 size =
+            head.size() < headerLen ? -1 : frame->ReadHeader(head.mid(idLen), fPlainFrameSizes);
+        QByteArray content;
+        if (size < 0 || size > bodyLen - pos - headerLen) {
             lastError_ = fFilename + QStringLiteral(": frame runs past the end of the tag");
             return MP3ERR_SRead;
         }
+        if (!bytesAt(pos + headerLen, size, &content))
+            return MP3ERR_SRead;
+        if (!frame->AdoptContent(std::move(content))) {
+            lastError_ = fFilename + QStringLiteral(": frame runs past the end of the tag");
+            return MP3ERR_SRead;
+        }
+        pos += headerLen + size;
         frame->fAlwaysWriteUnicode = fAlwaysWriteUnicode;
         frame->fAutoCorrectCodepage = fAutoCorrectCodepage;
         frame->fCharCode = fCharCode;

@@ -310,7 +310,8 @@ bool TOpusTag::GetCoverArtFromFrame(int index, QByteArray* stream,
     if (index < 0 || index >= Frames.size())
         return false;
     const QByteArray& text = Frames[index].Stream;
-    return flacpicture::parse(decodeBase64(text.constData(), text.size()), info, stream);
+    // The decoded body is ours alone, so its picture bytes are handed over, not copied.
+    return flacpicture::take(decodeBase64(text.constData(), text.size()), info, stream);
 }
 
 int TOpusTag::AddCoverArtFrame(const QByteArray& stream, const TOpusVorbisCoverArtInfo& info) {

@@ -1,6 +1,7 @@
 #include "tags/TagPanel.h"
 
 #include "base/NameCleaning.h"
+#include "base/RegularFile.h"
 #include "base/Texts.h"
 
 #include <QFile>
@@ -133,10 +134,15 @@ QString genreFileMissingText(const QString& genreFile, const QString& appPath) {
 }
 
 bool readGenreFile(const QString& path, QStringList* lines) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A few hundred names; a file far larger is no genre list and would flood the box.
+    constexpr qint64 kMaxGenreBytes = 256 * 1024;
+    QFile f;
+    if (!regularfile::open(f, path))
         return false;
-    const QString text = QString::fromUtf8(f.readAll());
+    const QByteArray bytes = f.read(kMaxGenreBytes + 1);
+    if (bytes.size() > kMaxGenreBytes || f.error() != QFileDevice::NoError)
+        return false;
+    const QString text = QString::fromUtf8(bytes);
     QStringList all = text.split(QLatin1Char('\n'));
     if (!all.isEmpty() && all.last().isEmpty())
         all.removeLast();

@@ -56,7 +56,8 @@ bool readRunningTitle(const QString& path, QString* artist, QString* title);
 QString loadErrorText(const QString& fileName, int language);
 QString genreFileMissingText(const QString& genreFile, const QString& appPath);
 
-// The genre file's lines in file order; false when the file cannot be read.
+// The genre file's lines in file order; false when it cannot be read, is not a regular file
+// or is far too large for a genre list.
 bool readGenreFile(const QString& path, QStringList* lines);
 
 } // namespace tagpanel

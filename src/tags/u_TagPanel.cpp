@@ -208,6 +208,8 @@ void TTagPanel::clearfrm_TagInfo() {
         e->clear();
     cbGenre->setCurrentIndex(-1);
     bigImage_ = QImage();
+    shownImage_ = QImage();
+    coverBytes_.clear();
     placeholder_ = false;
     edited_ = false;
     currentFile_.clear();
@@ -255,21 +257,41 @@ QImage TTagPanel::placeholder() const {
 }
 
 void TTagPanel::setCovers(const QImage& image) {
-    bigImage_ = image;
+    bigImage_ = shownImage_ = image;
+    coverBytes_.clear();
     setPicture(Img_BigCover, image);
     setPicture(Img_small, image);
 }
 
-void TTagPanel::showCover(const QString& path) {
-    const QByteArray bytes = coverart::shownCoverBytes(path);
+QImage TTagPanel::bigCover() const {
+    RgbImage rgb;
+    if (bigImage_.isNull() && !coverBytes_.isEmpty() && coverart::decodeJpeg(coverBytes_, &rgb))
+        bigImage_ = toImage(rgb);
+    return bigImage_;
+}
+
+void TTagPanel::showCover(const QByteArray& bytes) {
     placeholder_ = !coverart::hasPictureData(bytes);
     if (placeholder_) {
         setCovers(placeholder());
         return;
     }
-    // Only JPEG pictures are shown; anything else leaves both views empty.
+    // Only JPEG pictures are shown; anything else leaves both views empty. The picture is
+    // decoded no larger than the bigger view shows it, so a large one costs little.
+    const auto boxOf = [](const QLabel* l) {
+        return !l || l->size().isEmpty() ? QSize(225, 225) : l->size();
+    };
+    const QSize box = boxOf(Img_BigCover).expandedTo(boxOf(Img_small));
     RgbImage rgb;
-    setCovers(coverart::decodeJpeg(bytes, &rgb) ? toImage(rgb) : QImage());
+    if (!coverart::decodeJpegToFit(bytes, box.width(), box.height(), &rgb)) {
+        setCovers(QImage());
+        return;
+    }
+    shownImage_ = toImage(rgb);
+    bigImage_ = QImage();
+    coverBytes_ = bytes;
+    setPicture(Img_BigCover, shownImage_);
+    setPicture(Img_small, shownImage_);
 }
 
 void TTagPanel::showTitle(const QString& file) {
@@ -290,7 +312,7 @@ void TTagPanel::showTitle(const QString& file) {
         showMessage(tagpanel::loadErrorText(path, effectiveLanguage(Language)));
     set.format = format;
     showFields(tagpanel::fieldsFromSet(set));
-    showCover(path);
+    showCover(coverart::shownCover(set));
     btn_save->setEnabled(true);
 }
 
@@ -389,8 +411,8 @@ void TTagPanel::btn_saveClick() {
     // The file's own picture goes to the clipboard and stays in the file as it is, so
     // repeated saves never recompress it. The placeholder only stands for a missing
     // picture: it goes neither into the file nor onto the clipboard.
-    if (!placeholder_ && !bigImage_.isNull())
-        QApplication::clipboard()->setImage(bigImage_);
+    if (!placeholder_ && !bigCover().isNull())
+        QApplication::clipboard()->setImage(bigCover());
     edited_ = false;
     show_IdTagLabel(file);
     afterCoverChange();
@@ -443,8 +465,8 @@ void TTagPanel::Bildentfernen1Click() {
 }
 
 void TTagPanel::BildinZwischenablagekopieren1Click() {
-    if (!bigImage_.isNull())
-        QApplication::clipboard()->setImage(bigImage_);
+    if (!bigCover().isNull())
+        QApplication::clipboard()->setImage(bigCover());
 }
 
 void TTagPanel::BildausZwischenablageeinfgen1Click() {
@@ -486,8 +508,8 @@ void TTagPanel::IMG_smallClick() {
     // Folding is no reason to drop what the user typed.
     if (edited_)
         return;
-    const QImage small = bigImage_;
+    const QImage small = shownImage_;
     showTitle(currentFile_);
-    if (bigImage_.isNull() && !small.isNull())
+    if (shownImage_.isNull() && !small.isNull())
         setPicture(Img_small, small);
 }

@@ -77,7 +77,8 @@ public:
     // The user changed a field since the panel was filled.
     bool hasUnsavedEdit() const { return edited_; }
     // The picture the large view shows (the placeholder when the file has none).
-    QImage bigCover() const { return bigImage_; }
+    // The shown picture at its full size (decoded when first asked for).
+    QImage bigCover() const;
     bool showsPlaceholder() const { return placeholder_; }
 
     // Hooks into the rest of the program; each has a working default.
@@ -103,7 +104,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showFields(const PanelFields& f);
     PanelFields shownFields() const;
-    void showCover(const QString& path);
+    void showCover(const QByteArray& bytes);
     void setCovers(const QImage& image);
     QImage placeholder() const;
     void afterCoverChange();
@@ -131,7 +132,11 @@ private:
 
     QString currentFile_;
     QString runningTitle_;
-    QImage bigImage_;
+    // The shown picture's file bytes; its full-size decode is made only for the clipboard.
+    QByteArray coverBytes_;
+    mutable QImage bigImage_;
+    // What the views show: the picture decoded at the size they need, or the placeholder.
+    QImage shownImage_;
     bool placeholder_ = false;
     bool edited_ = false;
     // Set while the panel itself writes into the fields, so that only the user's changes

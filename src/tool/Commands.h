@@ -3,14 +3,24 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
 struct ToolCommand;
+class ToolArgs;
 
 int runTags(const QStringList& args);
 int runDecode(const QStringList& args);
 int runPlaylist(const QStringList& args);
 int runConvert(const QStringList& args);
 int runOrder(const QStringList& args);
+int runSettings(const QStringList& args);
+int runRender(const QStringList& args);
+int runCuts(const QStringList& args);
+int runWaveform(const QStringList& args);
+int runPlay(const QStringList& args);
+int runNormalize(const QStringList& args);
+int runMerge(const QStringList& args);
+int runCopyTo(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -18,8 +28,28 @@ extern const ToolCommand kTagsWriteCommand;
 extern const ToolCommand kDecodeCommand;
 extern const ToolCommand kPlaylistReadCommand;
 extern const ToolCommand kPlaylistWriteCommand;
+extern const ToolCommand kPlaylistLoadCommand;
+extern const ToolCommand kPlaylistScanCommand;
 extern const ToolCommand kConvertCommand;
 extern const ToolCommand kOrderCommand;
+extern const ToolCommand kSettingsGetCommand;
+extern const ToolCommand kSettingsSetCommand;
+extern const ToolCommand kSettingsBackupCommand;
+extern const ToolCommand kSettingsRestoreCommand;
+extern const ToolCommand kRenderCommand;
+extern const ToolCommand kCutsListCommand;
+extern const ToolCommand kCutsAddCommand;
+extern const ToolCommand kCutsRemoveCommand;
+extern const ToolCommand kCutsClearCommand;
+extern const ToolCommand kWaveformCommand;
+extern const ToolCommand kPlayCommand;
+extern const ToolCommand kNormalizeCommand;
+extern const ToolCommand kMergeCommand;
+extern const ToolCommand kCopyToCommand;
+
+// The --jobs option of the batch commands: sets jobs (the settings' number when not given);
+// an exit status when the value is wrong.
+std::optional<int> toolJobs(const ToolArgs& a, const QString& command, int* jobs);
 
 // Writes one line to standard error.
 void toolError(const QString& message);

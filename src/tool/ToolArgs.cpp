@@ -15,6 +15,13 @@ bool looksLikeOption(const QString& arg) {
     return arg.size() > 1 && arg.startsWith(QLatin1Char('-'));
 }
 
+// A negative number after an option that takes a value is that value ("--tempo -20").
+bool isNegativeNumber(const QString& arg) {
+    bool ok = false;
+    arg.toDouble(&ok);
+    return ok && arg.startsWith(QLatin1Char('-'));
+}
+
 const ToolOption* findOption(const ToolCommand& command, const QString& name) {
     for (const ToolOption& o : command.options)
         if (o.name == name)
@@ -123,7 +130,8 @@ std::optional<int> parseToolArgs(const ToolCommand& command, const QStringList& 
         }
         if (eq >= 0) {
             values.append(a.mid(eq + 1));
-        } else if (i + 1 < args.size() && !looksLikeOption(args.at(i + 1))) {
+        } else if (i + 1 < args.size() &&
+                   (!looksLikeOption(args.at(i + 1)) || isNegativeNumber(args.at(i + 1)))) {
             values.append(args.at(++i));
         } else {
             return usageError(command.name,

@@ -26,16 +26,42 @@ namespace {
 int overview() {
     QString text = QStringLiteral("Usage: vaskelo-tool COMMAND [arguments] [options]\n"
                                   "The program's logic without a window.\n\nCommands:\n");
-    for (const ToolCommand* c :
-         {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand, &kPlaylistReadCommand,
-          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand})
+    // One command per line, so that a new command is one line of its own.
+    // clang-format off
+    const ToolCommand* const all[] = {
+        &kTagsReadCommand,
+        &kTagsWriteCommand,
+        &kDecodeCommand,
+        &kPlaylistReadCommand,
+        &kPlaylistWriteCommand,
+        &kPlaylistLoadCommand,
+        &kPlaylistScanCommand,
+        &kConvertCommand,
+        &kNormalizeCommand,
+        &kMergeCommand,
+        &kCopyToCommand,
+        &kOrderCommand,
+        &kSettingsGetCommand,
+        &kSettingsSetCommand,
+        &kSettingsBackupCommand,
+        &kSettingsRestoreCommand,
+        &kRenderCommand,
+        &kCutsListCommand,
+        &kCutsAddCommand,
+        &kCutsRemoveCommand,
+        &kCutsClearCommand,
+        &kWaveformCommand,
+        &kPlayCommand,
+    };
+    // clang-format on
+    for (const ToolCommand* c : all)
         text += commandLine(*c);
     text += QStringLiteral(
         "\nOptions:\n"
         "  --version   prints the program's version\n"
         "  -h, --help  shows this help; vaskelo-tool COMMAND --help shows a command's options\n"
         "\nSettings are read from VASKELO_DATA_DIR when it is set, else from the program's "
-        "folder;\nthe tool never writes them.\n");
+        "folder;\nonly the settings commands set, backup and restore change them.\n");
     toolPrint(text);
     return 0;
 }
@@ -55,18 +81,31 @@ int main(int argc, char** argv) {
         toolPrint(programVersion() + QLatin1Char('\n'));
         return 0;
     }
+    // clang-format off
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {QStringLiteral("tags"), runTags},         {QStringLiteral("decode"), runDecode},
-        {QStringLiteral("playlist"), runPlaylist}, {QStringLiteral("convert"), runConvert},
+        {QStringLiteral("tags"), runTags},
+        {QStringLiteral("decode"), runDecode},
+        {QStringLiteral("playlist"), runPlaylist},
+        {QStringLiteral("convert"), runConvert},
         {QStringLiteral("order"), runOrder},
+        {QStringLiteral("settings"), runSettings},
+        {QStringLiteral("render"), runRender},
+        {QStringLiteral("cuts"), runCuts},
+        {QStringLiteral("waveform"), runWaveform},
+        {QStringLiteral("play"), runPlay},
+        {QStringLiteral("normalize"), runNormalize},
+        {QStringLiteral("merge"), runMerge},
+        {QStringLiteral("copy-to"), runCopyTo},
     };
+    // clang-format on
     const auto it = commands.find(cmd);
     if (it == commands.end()) {
         const QString what = cmd.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option")
                                                               : QStringLiteral("unknown command");
         return usageError(QString(), QStringLiteral("%1 \"%2\"").arg(what, cmd));
     }
-    // The tool reads the program's settings and folders but never changes them.
+    // The tool reads the program's settings and folders but changes them only when a settings
+    // command is asked to.
     setSettingsReadOnly(true);
     readDirectories(QCoreApplication::applicationDirPath());
     Language = 2;

@@ -20,7 +20,10 @@ const ToolCommand kConvertCommand{
                    "over, and prints one JSON line per file."),
     {{QStringLiteral("to"), QStringLiteral("FOLDER"),
       QStringLiteral("where the converted files go (default: the conversion folder of the "
-                     "settings); created when missing")}},
+                     "settings); created when missing")},
+     {QStringLiteral("jobs"), QStringLiteral("N"),
+      QStringLiteral("files converted at once (default: the settings, else the number of "
+                     "cores)")}},
     2,
     -1};
 
@@ -70,6 +73,8 @@ int runConvert(const QStringList& args) {
         rows.addPath(QFileInfo(f).absoluteFilePath());
 
     FileConverter converter;
+    if (const auto exit = toolJobs(a, kConvertCommand.name, &converter.jobs))
+        return *exit;
     bool allOk = true;
     // Naming the format on the command line is the confirmation the menu would ask for.
     converter.ui.confirm = [](const QString&) { return true; };

@@ -2,17 +2,13 @@
 // playback does and prints the stream's shape; --raw writes the decoded range as
 // interleaved 32-bit float little-endian samples.
 #include "audio/bass.h"
-#include "base/SafeFile.h"
 #include "playback/StreamOpen.h"
+#include "tool/AudioInput.h"
 #include "tool/Commands.h"
 #include "tool/ToolArgs.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cmath>
-#include <vector>
 
 const ToolCommand kDecodeCommand{
     QStringLiteral("decode"),
@@ -28,50 +24,6 @@ const ToolCommand kDecodeCommand{
     1,
     1};
 
-namespace {
-
-bool parseSeconds(const QString& text, double* value) {
-    bool ok = false;
-    *value = text.toDouble(&ok);
-    return ok && *value >= 0 && std::isfinite(*value);
-}
-
-// What keeps a file from being opened, in words; empty when it looks openable and the
-// decoder must decide.
-QString fileProblem(const QString& file) {
-    const QFileInfo info(file);
-    if (!info.exists())
-        return QStringLiteral("no such file");
-    if (info.isDir())
-        return QStringLiteral("is a folder, not a file");
-    if (!info.isReadable())
-        return QStringLiteral("cannot be read (permission denied)");
-    if (info.isFile() && info.size() == 0)
-        return QStringLiteral("is empty");
-    return {};
-}
-
-// The decoder's error code in words.
-QString openProblem(int code) {
-    switch (code) {
-    case BASS_ERROR_FILEOPEN:
-        return QStringLiteral("cannot be opened");
-    case BASS_ERROR_FILEFORM:
-    case BASS_ERROR_NOTAUDIO:
-        return QStringLiteral("is not an audio file the decoder knows");
-    case BASS_ERROR_CODEC:
-        return QStringLiteral("uses a codec the decoder does not have");
-    case BASS_ERROR_FORMAT:
-        return QStringLiteral("has a sample format the decoder does not support");
-    case BASS_ERROR_MEM:
-        return QStringLiteral("needs more memory than there is");
-    default:
-        return QStringLiteral("cannot be decoded (error %1)").arg(code);
-    }
-}
-
-} // namespace
-
 int runDecode(const QStringList& args) {
     ToolArgs a;
     if (const auto exit = parseToolArgs(kDecodeCommand, args, &a))
@@ -79,13 +31,8 @@ int runDecode(const QStringList& args) {
     const QString file = a.positional.first();
     const QString rawOut = a.value(QStringLiteral("raw"));
     double from = 0, seconds = -1;
-    for (const auto& [name, target] : {std::pair{QStringLiteral("from"), &from},
-                                       std::pair{QStringLiteral("seconds"), &seconds}}) {
-        if (a.isSet(name) && !parseSeconds(a.value(name), target))
-            return usageError(kDecodeCommand.name,
-                              QStringLiteral("--%1 needs a number of seconds, not \"%2\"")
-                                  .arg(name, a.value(name)));
-    }
+    if (const auto exit = readRangeOptions(kDecodeCommand, a, &from, &seconds))
+        return *exit;
     if (const QString problem = fileProblem(file); !problem.isEmpty()) {
         toolError(QStringLiteral("decode: %1: %2").arg(file, problem));
         return 1;
@@ -103,6 +50,8 @@ int runDecode(const QStringList& args) {
     }
     BASS_CHANNELINFO info{};
     BASS_ChannelGetInfo(h, &info);
+    // A batch tool reports the exact length, not the container's estimate playback starts on.
+    audio::settleLength(h);
     const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
     QJsonObject o;
     o[QStringLiteral("rate")] = int(info.freq);
@@ -119,26 +68,10 @@ int runDecode(const QStringList& args) {
             toolError(QStringLiteral("decode: cannot seek to %1 s").arg(from));
             status = 1;
         } else {
-            // The null device or a pipe stays what it is; a regular file is replaced whole.
-            SafeFile out(rawOut);
-            const qint64 frameBytes = qint64(info.chans) * 4;
-            qint64 left = seconds < 0 ? -1 : qint64(std::llround(seconds * info.freq)) * frameBytes;
-            std::vector<float> buf(size_t(4096) * info.chans);
-            bool good = out.open();
-            while (good && left != 0) {
-                DWORD want = DWORD(buf.size() * sizeof(float));
-                if (left > 0 && qint64(want) > left)
-                    want = DWORD(left);
-                const DWORD got = BASS_ChannelGetData(h, buf.data(), want | BASS_DATA_FLOAT);
-                if (got == DWORD(-1) || got == 0)
-                    break;
-                good = out.write(reinterpret_cast<const char*>(buf.data()), qint64(got)) ==
-                       qint64(got);
-                if (left > 0)
-                    left -= qint64(got);
-            }
-            if (!good || !out.commit()) {
-                toolError(QStringLiteral("decode: ") + out.errorText());
+            int64_t frames = 0;
+            if (const QString problem = writeRawFloat(h, rawOut, seconds, &frames);
+                !problem.isEmpty()) {
+                toolError(QStringLiteral("decode: ") + problem);
                 status = 1;
             }
         }

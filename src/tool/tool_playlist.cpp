@@ -1,5 +1,9 @@
-// vaskelo-tool playlist read FILE.vsk | write OUT.vsk PATH...
+// vaskelo-tool playlist read FILE.vsk | write OUT.vsk PATH... | load FILE.vsk | scan PATH...
+#include "playlist/IPlaylistUi.h"
+#include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
 #include "tool/Commands.h"
 #include "tool/ToolArgs.h"
 
@@ -26,7 +30,56 @@ const ToolCommand kPlaylistWriteCommand{
     1,
     -1};
 
+const ToolOption kPathsOption{QStringLiteral("paths"), QString(),
+                              QStringLiteral("prints every row's path, one a line, instead of "
+                                             "the count")};
+
+const ToolCommand kPlaylistLoadCommand{
+    QStringLiteral("playlist load"),
+    QStringLiteral("FILE.vsk"),
+    QStringLiteral("Loads the playlist into the list as the window does (existing files only) "
+                   "and prints the number of rows."),
+    {kPathsOption},
+    1,
+    1};
+
+const ToolCommand kPlaylistScanCommand{
+    QStringLiteral("playlist scan"),
+    QStringLiteral("PATH..."),
+    QStringLiteral("Adds files and folder trees to an empty list as dropping them on the window "
+                   "does and prints the number of rows."),
+    {kPathsOption},
+    1,
+    -1};
+
 namespace {
+
+// The window's answers for a list nobody watches: no questions, no progress.
+struct SilentUi : IPlaylistUi {
+    QString lastMessage;
+    void message(const QString& text) override { lastMessage = text; }
+    void information(const QString& text) override { lastMessage = text; }
+};
+
+// The list lives until the process ends: the window keeps what it loaded too, and freeing a
+// few hundred thousand rows one by one would only lengthen the tool's run.
+PlaylistModel* keptToTheEnd() {
+    return new PlaylistModel;
+}
+
+void printRows(const PlaylistModel& model, bool paths) {
+    if (!paths) {
+        toolPrint(QString::number(model.count()) + QLatin1Char('\n'));
+        return;
+    }
+    QString text;
+    for (const PlaylistRow& r : model.rows()) {
+        text += r.folder;
+        text += r.name;
+        text += QLatin1Char('\n');
+    }
+    toolPrint(text);
+}
 
 QString readProblem(playlistfile::ReadStatus status) {
     using playlistfile::ReadStatus;
@@ -85,10 +138,43 @@ int writeCommand(const QStringList& args) {
     return 0;
 }
 
+int loadCommand(const QStringList& args) {
+    ToolArgs a;
+    if (const auto exit = parseToolArgs(kPlaylistLoadCommand, args, &a))
+        return *exit;
+    SilentUi ui;
+    PlaylistModel& model = *keptToTheEnd();
+    PlaylistStore store(&model, &ui);
+    if (!store.loadCommand(a.positional.first())) {
+        toolError(QStringLiteral("playlist load: ") +
+                  (ui.lastMessage.isEmpty() ? a.positional.first() : ui.lastMessage));
+        return 1;
+    }
+    printRows(model, a.isSet(QStringLiteral("paths")));
+    return 0;
+}
+
+int scanCommand(const QStringList& args) {
+    ToolArgs a;
+    if (const auto exit = parseToolArgs(kPlaylistScanCommand, args, &a))
+        return *exit;
+    SilentUi ui;
+    PlaylistModel& model = *keptToTheEnd();
+    PlaylistStore store(&model, &ui);
+    PlaylistEditor editor(&model, &store, &ui);
+    editor.dropFiles(a.positional);
+    printRows(model, a.isSet(QStringLiteral("paths")));
+    return 0;
+}
+
 } // namespace
 
 int runPlaylist(const QStringList& args) {
-    return runSubcommand(
-        QStringLiteral("playlist"), QStringLiteral("Reads and writes playlist files (.vsk)."),
-        {{&kPlaylistReadCommand, readCommand}, {&kPlaylistWriteCommand, writeCommand}}, args);
+    return runSubcommand(QStringLiteral("playlist"),
+                         QStringLiteral("Reads and writes playlist files (.vsk)."),
+                         {{&kPlaylistReadCommand, readCommand},
+                          {&kPlaylistWriteCommand, writeCommand},
+                          {&kPlaylistLoadCommand, loadCommand},
+                          {&kPlaylistScanCommand, scanCommand}},
+                         args);
 }

@@ -1,5 +1,6 @@
 // vaskelo-tool tags read FILE | tags write FILE --set KEY=VALUE... [--cover PICTURE]
 // [--remove-cover]: the tag panel's fields of any supported format, as JSON or written back.
+#include "base/FileErrors.h"
 #include "base/RegularFile.h"
 #include "tags/CoverArt.h"
 #include "tags/TagFields.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 
 const ToolCommand kTagsReadCommand{
     QStringLiteral("tags read"),
@@ -81,7 +83,7 @@ int readCommand(const QString& path) {
     QString error;
     const QFileInfo file(path);
     if (!file.exists()) {
-        toolError(QStringLiteral("tags read: %1: no such file").arg(path));
+        toolError(QStringLiteral("tags read: %1: %2").arg(path, fileErrorCause(ENOENT)));
         return 1;
     }
     const QString notItsFormat =

@@ -1,13 +1,14 @@
 // The real program, started and ended as a user does: what one run stores is there in the next.
+#include "base/IniFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,4 +89,27 @@ TEST(Restart, PositionsOfEveryRunAreThereAfterTheNextStart) {
     EXPECT_EQ(runs.storedTitles(), (a + QLatin1Char('\n') + b).toStdString());
     ASSERT_TRUE(runs.playFor(a, 1500));
     EXPECT_EQ(runs.storedTitles(), (a + QLatin1Char('\n') + b).toStdString());
+}
+
+// FIFOs under the names of the backup copies: the start does not wait to restore from them,
+// the end does not wait to write into them, and they stay what they are.
+TEST(Restart, FifosAsBackupCopiesHoldUpNeitherStartNorEnd) {
+    ProgramRuns runs;
+    const QString backup = runs.data() + QStringLiteral("backup/");
+    ASSERT_TRUE(QDir().mkpath(backup));
+    for (const char* name : {"vaskelo.ini", "vaskelo.db"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(backup + QLatin1String(name)).constData(), 0600), 0);
+    const QString a = runs.root() + QStringLiteral("a.wav");
+    ASSERT_TRUE(testsupport::makeTone(a, 10));
+
+    EXPECT_TRUE(runs.playFor(a, 1500));
+    for (const char* name : {"vaskelo.ini", "vaskelo.db"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(backup + QLatin1String(name)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+    }
+    // The settings the run started with were not replaced by anything read from a FIFO.
+    EXPECT_EQ(
+        ReadIniFileInt(runs.data(), QStringLiteral("settings"), QStringLiteral("outputdevice"), -1),
+        0);
 }

@@ -207,6 +207,13 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
                                             p(QStringLiteral("a.mp3"))})
                    .exitCode == 0;
     });
+    // VBR without the Xing/LAME header: the demuxer's timestamps are bit-rate guesses.
+    have(QStringLiteral("mp3-vbr-no-xing"), QStringLiteral("noxing.mp3"), [&] {
+        return run(QStringLiteral("lame"),
+                   {QStringLiteral("--quiet"), QStringLiteral("-V2"), QStringLiteral("-t"), wav,
+                    p(QStringLiteral("noxing.mp3"))})
+                   .exitCode == 0;
+    });
     have(QStringLiteral("flac"), QStringLiteral("a.flac"), [&] {
         return run(QStringLiteral("flac"), {QStringLiteral("-s"), QStringLiteral("-f"), wav,
                                             QStringLiteral("-o"), p(QStringLiteral("a.flac"))})
@@ -277,7 +284,7 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
 // runs never see half a set.
 inline std::vector<Fixture> cachedSet(double seconds) {
     const QString root = testsupport::buildDir() + QStringLiteral("/test-fixtures");
-    const QString final = root + QStringLiteral("/audio-v1-%1s").arg(seconds);
+    const QString final = root + QStringLiteral("/audio-v2-%1s").arg(seconds);
     QDir().mkpath(root);
     if (!QFileInfo::exists(final + QStringLiteral("/complete"))) {
         QTemporaryDir tmp(root + QStringLiteral("/making-XXXXXX"));
@@ -306,12 +313,15 @@ inline std::vector<float> readAll(DWORD h, size_t limitSamples = size_t(-1)) {
     return all;
 }
 
-// What the ffmpeg command line decodes from the file, as interleaved float.
+// What the ffmpeg command line decodes from the file, as interleaved float. AC-3 with the
+// noise of empty mantissas drawn per frame, as our decoder does so that seeks reproduce it.
 inline std::vector<float> ffmpegDecode(const QString& path) {
-    const auto r = run(QStringLiteral("ffmpeg"),
-                       {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                        QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("f32le"),
-                        QStringLiteral("-")});
+    QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
+    if (path.endsWith(QLatin1String(".ac3")))
+        args << QStringLiteral("-cons_noisegen") << QStringLiteral("1");
+    args << QStringLiteral("-i") << path << QStringLiteral("-f") << QStringLiteral("f32le")
+         << QStringLiteral("-");
+    const auto r = run(QStringLiteral("ffmpeg"), args);
     std::vector<float> out(size_t(r.out.size()) / 4);
     std::memcpy(out.data(), r.out.constData(), out.size() * 4);
     return out;

@@ -1,5 +1,6 @@
-// Every playable type decodes to exactly what the ffmpeg command line decodes, reports that
-// length before reading, and seeks sample-exactly; bad files give handle 0 and an error code.
+// Every playable type decodes to exactly what the ffmpeg command line decodes, learns that
+// length without reading the stream, and seeks sample-exactly; bad files give handle 0 and an
+// error code.
 #include "AudioFixtures.h"
 
 #include <QTemporaryDir>
@@ -45,19 +46,23 @@ TEST_F(Decode, EveryTypeMatchesTheFfmpegCommandLine) {
         ASSERT_NE(h, 0u) << "error " << BASS_ErrorGetCode();
         BASS_CHANNELINFO info{};
         ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+        EXPECT_GT(BASS_ChannelGetLength(h, BASS_POS_BYTE), 0u) << "an estimate at once";
+        ASSERT_TRUE(audio::settleLength(h));
         const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
         const std::vector<float> ours = fixtures::readAll(h);
         const std::vector<float> ref = fixtures::ffmpegDecode(f.path);
         ASSERT_FALSE(ref.empty());
         EXPECT_EQ(ours.size(), ref.size());
-        EXPECT_EQ(length, QWORD(ref.size()) * 4) << "length known before decoding";
+        EXPECT_EQ(length, QWORD(ref.size()) * 4) << "exact length known before decoding";
         EXPECT_LE(maxDiff(ours.data(), ref.data(), std::min(ours.size(), ref.size())), 1e-6f);
         EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
         BASS_StreamFree(h);
     }
 }
 
-TEST_F(Decode, RandomSeeksGiveTheSamplesOfAFullDecode) {
+// Each seek lands where a full decode from the start would be, bit for bit: the first one
+// right after opening (before the length is measured), then backwards and forwards again.
+TEST_F(Decode, SeeksGiveTheSamplesOfAFullDecode) {
     std::mt19937 rng(1234);
     for (const auto& f : *files_) {
         SCOPED_TRACE(f.type.toStdString());
@@ -69,27 +74,75 @@ TEST_F(Decode, RandomSeeksGiveTheSamplesOfAFullDecode) {
         BASS_StreamFree(full);
         const size_t frames = all.size() / info.chans;
         const DWORD h = open(f.path);
-        const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
-        // Backwards, far forwards, near forwards and the last frames.
-        std::vector<size_t> targets = {frames * 3 / 4, frames / 5, frames / 5 + 1000, frames - 100,
-                                       0};
+        struct Target {
+            const char* name;
+            size_t frame;
+        };
+        std::vector<Target> targets = {
+            {"middle", frames / 2},
+            {"last second", frames - info.freq},
+            {"backwards", frames / 5},
+            {"forwards again", frames * 3 / 4},
+            {"a little forwards", frames * 3 / 4 + 5000},
+            {"start", 0},
+            {"last frames", frames - 100},
+        };
         std::uniform_int_distribution<size_t> pick(0, frames - 1);
         for (int i = 0; i < 5; ++i)
-            targets.push_back(pick(rng));
-        for (size_t target : targets) {
-            SCOPED_TRACE(target);
-            ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(target) * info.chans * 4, BASS_POS_BYTE));
-            EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), QWORD(target) * info.chans * 4);
-            const size_t n = std::min<size_t>(4096, frames - target) * info.chans;
+            targets.push_back({"random", pick(rng)});
+        for (const Target& t : targets) {
+            SCOPED_TRACE(t.name);
+            SCOPED_TRACE(t.frame);
+            ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t.frame) * info.chans * 4, BASS_POS_BYTE));
+            EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), QWORD(t.frame) * info.chans * 4);
+            const size_t n = std::min<size_t>(4096, frames - t.frame) * info.chans;
             const std::vector<float> got = fixtures::readAll(h, n);
             ASSERT_EQ(got.size(), n);
-            const float diff = maxDiff(got.data(), all.data() + target * info.chans, n);
+            const float diff = maxDiff(got.data(), all.data() + t.frame * info.chans, n);
             if (f.exactSeek)
                 EXPECT_EQ(diff, 0.0f);
             else
                 EXPECT_LT(diff, 1e-3f);
         }
-        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), length) << "seeking keeps the length";
+        audio::settleLength(h);
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), QWORD(all.size()) * 4);
+        BASS_StreamFree(h);
+    }
+}
+
+// A file cut short still claims its whole length in its header: the measured length is what
+// really decodes, a seek into the missing part fails cleanly, one before it still lands.
+TEST_F(Decode, ATruncatedFileMeasuresWhatIsThere) {
+    for (const auto& f : *files_) {
+        SCOPED_TRACE(f.type.toStdString());
+        QFile in(f.path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const QString cut = dir_->path() + QStringLiteral("/cut-") + QFileInfo(f.path).fileName();
+        ASSERT_TRUE(fixtures::writeFile(cut, bytes.left(bytes.size() * 6 / 10)));
+        const DWORD whole = open(cut);
+        if (!whole)
+            continue; // some containers refuse a file without its end; that is fine too
+        BASS_CHANNELINFO info{};
+        BASS_ChannelGetInfo(whole, &info);
+        const std::vector<float> all = fixtures::readAll(whole);
+        BASS_StreamFree(whole);
+        const size_t frames = all.size() / info.chans;
+        ASSERT_GT(frames, size_t(info.freq));
+
+        const DWORD h = open(cut);
+        ASSERT_NE(h, 0u);
+        const QWORD frameBytes = QWORD(info.chans) * 4;
+        EXPECT_FALSE(
+            BASS_ChannelSetPosition(h, QWORD(frames + info.freq / 2) * frameBytes, BASS_POS_BYTE))
+            << "past what is there";
+        audio::settleLength(h);
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), QWORD(frames) * frameBytes);
+        const size_t target = frames - size_t(info.freq) / 2;
+        ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(target) * frameBytes, BASS_POS_BYTE));
+        const std::vector<float> got = fixtures::readAll(h);
+        ASSERT_EQ(got.size(), (frames - target) * info.chans);
+        EXPECT_EQ(maxDiff(got.data(), all.data() + target * info.chans, got.size()), 0.0f);
         BASS_StreamFree(h);
     }
 }

@@ -115,9 +115,24 @@ TEST_F(Output, PauseHoldsThePositionAndLevelsFollowPlay) {
 
 // ---- PulseAudio ----
 
+// Wake-ups of every thread of this process so far (voluntary context switches).
+long wakeUps() {
+    long total = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(24).trimmed().toLong();
+    }
+    return total;
+}
+
 class PrivatePulse {
 public:
-    PrivatePulse() {
+    explicit PrivatePulse(int rate = 44100, const char* format = "s16le") {
         if (!testsupport::haveProgram(QStringLiteral("pulseaudio")))
             return;
         const QString d = dir_.path();
@@ -129,10 +144,13 @@ public:
         const QString conf = d + QStringLiteral("/default.pa");
         fixtures::writeFile(
             conf, QStringLiteral(
-                      "load-module module-null-sink sink_name=vsink rate=44100 channels=2\n"
+                      "load-module module-null-sink sink_name=vsink rate=%2 format=%3 "
+                      "channels=2\n"
                       "load-module module-native-protocol-unix auth-anonymous=1 socket=%1/native\n"
                       "set-default-sink vsink\n")
                       .arg(d)
+                      .arg(rate)
+                      .arg(QString::fromLatin1(format))
                       .toUtf8());
         qputenv("HOME", (d + QStringLiteral("/home")).toUtf8());
         qputenv("XDG_RUNTIME_DIR", (d + QStringLiteral("/runtime")).toUtf8());
@@ -170,8 +188,30 @@ private:
     int pid_ = 0;
 };
 
-TEST_F(Output, PulseNullSinkReceivesTheSine) {
-    PrivatePulse pulse;
+// The sample specification the server shows for our stream, e.g. "s16le 2ch 44100Hz".
+QString streamFormat() {
+    const auto r = fixtures::run(QStringLiteral("pactl"),
+                                 {QStringLiteral("list"), QStringLiteral("sink-inputs")}, 5000);
+    for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n')))
+        if (line.trimmed().startsWith(QLatin1String("Sample Specification:")))
+            return line.section(QLatin1Char(':'), 1).trimmed();
+    return QString();
+}
+
+struct SinkCase {
+    int rate;
+    const char* format;
+    const char* expected; // what the server shows for our stream: the sink's own format
+};
+
+class PulseSink : public Output, public ::testing::WithParamInterface<SinkCase> {};
+
+// The stream takes the sink's rate and sample format, so the server neither resamples nor
+// converts; a title of another rate is resampled by us and still sounds at its pitch, also
+// after a pause long enough for the server to run dry.
+TEST_P(PulseSink, ReceivesTheSineInItsOwnFormatAcrossAPause) {
+    const SinkCase c = GetParam();
+    PrivatePulse pulse(c.rate, c.format);
     if (!pulse.ok())
         GTEST_SKIP() << "a private PulseAudio daemon could not be started";
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
@@ -184,17 +224,23 @@ TEST_F(Output, PulseNullSinkReceivesTheSine) {
     const QString raw = pulse.path() + QStringLiteral("/cap.raw");
     fixtures::Background rec(QStringLiteral("parec"),
                              {QStringLiteral("-d"), QStringLiteral("vsink.monitor"),
-                              QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                              QStringLiteral("--format=s16le"),
+                              QStringLiteral("--rate=%1").arg(c.rate),
                               QStringLiteral("--channels=1"), QStringLiteral("--raw")},
                              raw);
     if (!rec.started())
         GTEST_SKIP() << "parec could not be started";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const DWORD h = openPlayable();
+    ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(streamFormat(), QString::fromLatin1(c.expected));
+    ASSERT_TRUE(BASS_ChannelPause(h));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EndInfo end;
     // The null sink's pace depends on the daemon's scheduling; "No sound" is the timing test.
     playToEnd(h, end);
-    EXPECT_TRUE(end.fired);
+    EXPECT_TRUE(end.fired) << "the title played on after the pause";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     rec.stop();
 
@@ -203,13 +249,14 @@ TEST_F(Output, PulseNullSinkReceivesTheSine) {
     const QByteArray bytes = f.readAll();
     const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
     const size_t n = size_t(bytes.size()) / 2;
-    ASSERT_GT(n, size_t(44100)) << "at least a second captured";
-    // Loudest stretch, then count zero crossings over one second there.
+    const size_t second = size_t(c.rate);
+    ASSERT_GT(n, second) << "at least a second captured";
+    // Loudest second (the stretch after the pause), then count its zero crossings.
     size_t best = 0;
     double bestEnergy = -1;
-    for (size_t at = 0; at + 44100 <= n; at += 4410) {
+    for (size_t at = 0; at + second <= n; at += second / 10) {
         double e = 0;
-        for (size_t i = at; i < at + 44100; i += 10)
+        for (size_t i = at; i < at + second; i += 10)
             e += double(s[i]) * s[i];
         if (e > bestEnergy) {
             bestEnergy = e;
@@ -217,11 +264,45 @@ TEST_F(Output, PulseNullSinkReceivesTheSine) {
         }
     }
     int crossings = 0;
-    for (size_t i = best + 1; i < best + 44100; ++i)
+    for (size_t i = best + 1; i < best + second; ++i)
         if ((s[i - 1] < 0) != (s[i] < 0))
             ++crossings;
     EXPECT_NEAR(crossings / 2.0, 1000, 20) << "frequency of the captured tone";
     BASS_Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PulseSink,
+                         ::testing::Values(SinkCase{44100, "s16le", "s16le 2ch 44100Hz"},
+                                           SinkCase{48000, "float32le", "float32le 2ch 48000Hz"}),
+                         [](const ::testing::TestParamInfo<SinkCase>& p) {
+                             return std::string(p.param.format) + "_" +
+                                    std::to_string(p.param.rate);
+                         });
+
+// Nothing playing, or only a paused title, costs no wake-ups: the mixer and the device's
+// client thread sleep instead of handing silence over a hundred times a second.
+TEST_F(Output, AnIdleOutputSleeps) {
+    PrivatePulse pulse;
+    for (const int device : {0, 1}) {
+        SCOPED_TRACE(device == 0 ? "No sound" : "PulseAudio");
+        if (device == 1 && !pulse.ok())
+            GTEST_SKIP() << "a private PulseAudio daemon could not be started";
+        ASSERT_TRUE(BASS_Init(device == 0 ? 0 : -1, 44100, 0, nullptr, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        long before = wakeUps();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_LT(wakeUps() - before, 15) << "with nothing to play";
+
+        const DWORD h = openPlayable();
+        ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(BASS_ChannelPause(h));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the buffer plays out
+        before = wakeUps();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_LT(wakeUps() - before, 15) << "with the title paused";
+        BASS_Free();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // vaskelo-tool decode end to end: the JSON shape, the raw range against the ffmpeg command
 // line, and exit status 1 with one line on standard error for a file that cannot be opened.
 #include "AudioFixtures.h"
+#include "support/Fifo.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -59,9 +60,11 @@ TEST(ToolDecode, SaysInWordsWhatIsWrongWithTheFile) {
     fixtures::writeFile(d + QStringLiteral("text.mp3"), "not audio at all\n");
     fixtures::writeFile(d + QStringLiteral("empty.ogg"), QByteArray());
     QDir().mkpath(d + QStringLiteral("folder.mp3"));
+    ASSERT_TRUE(testsupport::makeFifo(d + QStringLiteral("fifo.flac")));
     const QPair<QString, QString> cases[] = {
-        {QStringLiteral("missing.ogg"), QStringLiteral("no such file")},
-        {QStringLiteral("folder.mp3"), QStringLiteral("is a folder, not a file")},
+        {QStringLiteral("fifo.flac"), QStringLiteral("not a regular file")},
+        {QStringLiteral("missing.ogg"), QStringLiteral("file or folder not found")},
+        {QStringLiteral("folder.mp3"), QStringLiteral("is a folder")},
         {QStringLiteral("text.mp3"), QStringLiteral("is not an audio file the decoder knows")},
         {QStringLiteral("empty.ogg"), QStringLiteral("is empty")},
     };

@@ -190,6 +190,11 @@ TEST(NaturalOrder, DigitRunsCompareByValue) {
         {"CD1/01.mp3", "CD2/01.mp3"},
         {"007.mp3", "8.mp3"},
         {"99999999999999999999.mp3", "100000000000000000000.mp3"},
+        // Case folding and digits beyond ASCII.
+        {"a.mp3", "Z.mp3"},
+        {"[1].mp3", "a.mp3"},
+        {"\u00e9a.mp3", "\u00c9b.mp3"},
+        {"\u0662.mp3", "\u0661\u0660.mp3"},
     };
     for (const auto& [a, b] : lessPairs) {
         EXPECT_TRUE(naturalLess(QString::fromUtf8(a), QString::fromUtf8(b))) << a << " < " << b;

@@ -3,10 +3,14 @@
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/SystemFolders.h"
+#include "base/Texts.h"
+#include "support/Fifo.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -101,6 +105,105 @@ TEST(IniFile, WritesReplaceTheFileInsteadOfRewritingIt) {
     EXPECT_EQ(ReadIniFileString(home.path(), "s", "k", ""), "new and longer");
     // Nothing is left beside it.
     EXPECT_EQ(QDir(home.path()).entryList({"vaskelo.ini*"}, QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// What the settings file name may hold on a hostile or broken disk. Anything that is not a
+// regular file of sane size gives every reader its default at once and is never replaced;
+// damaged text still reads, and the next write repairs the key.
+TEST(IniFile, HostileSettingsFilesNeitherHangNorGetReplaced) {
+    testsupport::ScratchHome home;
+    const QString ini = home.path() + "vaskelo.ini";
+    const QString fifo = home.path() + "fifo";
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    QByteArray binary(64 * 1024, '\0');
+    for (char& c : binary)
+        c = char(QRandomGenerator::global()->bounded(256));
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        bool usable;
+    };
+    const auto link = [&](const char* to) { return QFile::link(QString::fromLatin1(to), ini); };
+    const Case cases[] = {
+        {"fifo", [&] { return testsupport::makeFifo(ini); }, false},
+        {"zero device", [&] { return link("/dev/zero"); }, false},
+        {"random device", [&] { return link("/dev/urandom"); }, false},
+        {"folder", [&] { return QDir().mkpath(ini); }, false},
+        {"huge",
+         [&] {
+             QFile f(ini);
+             return f.open(QIODevice::WriteOnly) && f.write("[settings]\nvolume=5\n") > 0 &&
+                    f.resize(qint64(200) << 20);
+         },
+         false},
+        {"64 kB of binary", [&] { return testsupport::writeFile(ini, binary); }, true},
+        {"cut in a value", [&] { return testsupport::writeFile(ini, "[settings]\nvol"); }, true},
+        {"cut in a section", [&] { return testsupport::writeFile(ini, "[sett"); }, true},
+        {"only NULs", [&] { return testsupport::writeFile(ini, QByteArray(4096, '\0')); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini);
+        QDir(ini).removeRecursively();
+        ASSERT_TRUE(c.make());
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(ini).constData(), &before), 0);
+        int volume = 0;
+        bool written = false;
+        // A FIFO given as the settings file is set free after the limit, so a hang fails here.
+        EXPECT_TRUE(testsupport::returnsWithin(5000, c.usable ? fifo : ini, [&] {
+            volume = iniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, 77);
+            written = setIniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, 12);
+        }));
+        EXPECT_EQ(written, c.usable);
+        if (c.usable) {
+            EXPECT_EQ(iniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, 77), 12);
+            continue;
+        }
+        EXPECT_EQ(volume, 77);
+        QString error;
+        EXPECT_FALSE(writeIniValue(home.path(), SettingsKeys::kSettings, SettingsKeys::kVolume, "3",
+                                   &error));
+        EXPECT_TRUE(error.startsWith(tx(Tx::CannotWrite).arg(ini, QString())))
+            << error.toStdString();
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(ini).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(QDir(home.path()).entryList({".vaskelo.ini*"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// A value or name that would end its line and start another one could set any key.
+TEST(IniFile, WritesThatWouldInjectLinesAreRefused) {
+    testsupport::ScratchHome home;
+    ASSERT_TRUE(setIniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, 40));
+    const QByteArray old = fileBytes(home.path() + "vaskelo.ini");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        Tx cause;
+    };
+    const Case cases[] = {
+        {"directories", "path", "/music/x\n[settings]\nvolume=0", Tx::LineBreakInValue},
+        {"directories", "path", "/music/x\rvolume=0", Tx::LineBreakInValue},
+        {"settings", "volume=0\nskin", "x", Tx::InvalidSettingsName},
+        {"settings", "a=b", "x", Tx::InvalidSettingsName},
+        {"settings", "", "x", Tx::InvalidSettingsName},
+        {"settings", " volume", "x", Tx::InvalidSettingsName},
+        {"settings]\n[directories", "path", "x", Tx::InvalidSettingsName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QString error;
+        EXPECT_FALSE(writeIniValue(home.path(), c.section, c.key, c.value, &error));
+        EXPECT_TRUE(error.endsWith(tx(c.cause))) << error.toStdString();
+    }
+    EXPECT_EQ(fileBytes(home.path() + "vaskelo.ini"), old);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, 0), 40);
 }
 
 TEST(Directories, WorkFolderBesideOrBelowTheMusicFolder) {

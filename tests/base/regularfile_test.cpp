@@ -2,6 +2,7 @@
 // somebody else prepared.
 #include "base/Directories.h"
 #include "base/RegularFile.h"
+#include "base/Texts.h"
 #include "support/Fifo.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +18,8 @@
 namespace {
 
 TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
+    // The causes are in the current language; this test reads them in English.
+    Language = 2;
     QTemporaryDir tmp;
     const QString d = tmp.path() + QLatin1Char('/');
     ASSERT_TRUE(testsupport::writeFile(d + "a.mp3", "abc"));
@@ -35,7 +38,7 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
         {d + "fifo.mp3", false, "not a regular file"},
         {QStringLiteral("/dev/zero"), false, "not a regular file"},
         {d + "folder.mp3", false, "is a folder"},
-        {d + "missing.mp3", false, "file not found"},
+        {d + "missing.mp3", false, "file or folder not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -52,6 +55,7 @@ TEST(RegularFile, OnlyRegularFilesOpenAndNothingBlocks) {
             EXPECT_EQ(error, c.path + ": " + c.reason);
         }
     }
+    Language = 1;
 }
 
 class PrivateTemp : public ::testing::Test {

@@ -1,5 +1,6 @@
 // The ffmpeg command lines per target format, the settings they are filled from, the name
 // of the converted file and the questions the batch asks.
+#include "audio/AllowedInput.h"
 #include "base/IniFile.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
@@ -30,31 +31,35 @@ TEST_P(ConvertArgsTest, FollowsTheTemplate) {
     s.vbrMp3 = c.vbrMp3;
     s.vbrOgg = c.vbrOgg;
     s.oggQualityIndex = 11; // the list entry "10 (highest)"
+    // The source is read only from the local file and only with the decoder's demuxers.
+    const QString input = QStringLiteral("-protocol_whitelist|file|-format_whitelist|") +
+                          QString::fromLatin1(audio::kAllowedDemuxers);
     EXPECT_EQ(
         joined(ffmpegArguments(QString::fromLatin1(c.target), "/in/a b.x", "/out/\"c\".y", s)),
-        QString::fromUtf8(c.expected));
+        QString::fromUtf8(c.expected).replace(QStringLiteral("{in}"), input));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ConvertArgsTest,
     ::testing::Values(
         ArgsCase{".mp3", 0, 0,
-                 "-y|-i|/in/a b.x|-ar|44100|-codec:a|libmp3lame|-b:a|192k|-map_metadata|0|"
+                 "-y|{in}|-i|/in/a b.x|-ar|44100|-codec:a|libmp3lame|-b:a|192k|-map_metadata|0|"
                  "-id3v2_version|3|/out/\"c\".y"},
         ArgsCase{".mp3", 1, 0,
-                 "-y|-i|/in/a b.x|-ar|44100|-codec:a|libmp3lame|-q:a|0|-map_metadata|0|"
+                 "-y|{in}|-i|/in/a b.x|-ar|44100|-codec:a|libmp3lame|-q:a|0|-map_metadata|0|"
                  "-id3v2_version|3|/out/\"c\".y"},
         ArgsCase{".ogg", 0, 0,
-                 "-y|-i|/in/a b.x|-vn|-c:a|libvorbis|-b:a|128k|-ar|44100|-map_metadata|0|"
+                 "-y|{in}|-i|/in/a b.x|-vn|-c:a|libvorbis|-b:a|128k|-ar|44100|-map_metadata|0|"
                  "/out/\"c\".y"},
         ArgsCase{".ogg", 0, 1,
-                 "-y|-i|/in/a b.x|-vn|-c:a|libvorbis|-q:a|10|-ar|44100|-map_metadata|0|"
+                 "-y|{in}|-i|/in/a b.x|-vn|-c:a|libvorbis|-q:a|10|-ar|44100|-map_metadata|0|"
                  "/out/\"c\".y"},
-        ArgsCase{".flac", 1, 1, "-y|-i|/in/a b.x|-c:a|flac|-map_metadata|0|/out/\"c\".y"},
+        ArgsCase{".flac", 1, 1, "-y|{in}|-i|/in/a b.x|-c:a|flac|-map_metadata|0|/out/\"c\".y"},
         ArgsCase{".wav", 0, 0,
-                 "-y|-i|/in/a b.x|-acodec|pcm_s16le|-ar|44100|-map_metadata|0|/out/\"c\".y"},
-        ArgsCase{".WMA", 1, 1,
-                 "-y|-i|/in/a b.x|-vn|-c:a|wmav2|-b:a|256k|-ar|44100|-map_metadata|0|/out/\"c\".y"},
+                 "-y|{in}|-i|/in/a b.x|-acodec|pcm_s16le|-ar|44100|-map_metadata|0|/out/\"c\".y"},
+        ArgsCase{
+            ".WMA", 1, 1,
+            "-y|{in}|-i|/in/a b.x|-vn|-c:a|wmav2|-b:a|256k|-ar|44100|-map_metadata|0|/out/\"c\".y"},
         ArgsCase{".aiff", 0, 0, ""}));
 
 // Ogg keeps its tags on the audio stream; every target takes them from there.

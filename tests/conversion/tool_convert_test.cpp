@@ -1,5 +1,6 @@
 // vaskelo-tool convert end to end: one JSON line per file, the exit status, and files a
 // reader we did not write can open.
+#include "support/BatchSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -12,13 +13,7 @@ using testsupport::run;
 
 namespace {
 
-QList<QJsonObject> jsonLines(const QByteArray& out) {
-    QList<QJsonObject> lines;
-    for (const QByteArray& l : out.split('\n'))
-        if (!l.isEmpty())
-            lines << QJsonDocument::fromJson(l).object();
-    return lines;
-}
+using testsupport::jsonLines;
 
 QString codecOf(const QString& path) {
     const auto r = run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
@@ -103,6 +98,70 @@ TEST(ToolConvertTest, ReportsTheTagTransfer) {
         "The tags could not be carried over into " + to + "/vorbis.mp3: "))
         << lines[0]["tags_reason"].toString().toStdString();
     EXPECT_TRUE(QFile::exists(to + "/vorbis.mp3"));
+}
+
+// A playlist or concat text under an audio name must not make ffmpeg read the files it names:
+// ffmpeg alone follows them, the conversion refuses them and leaves nothing behind.
+TEST(ToolConvertTest, TextsThatNameOtherFilesAreNotFollowed) {
+    testsupport::ScratchHome home;
+    const QString in = home.path() + "in/";
+    const QString to = home.path() + "out";
+    ASSERT_TRUE(QDir().mkpath(in));
+    ASSERT_TRUE(QDir().mkpath(to));
+    ASSERT_TRUE(testsupport::makeTone(in + "real.mp3", 0.5));
+    ASSERT_TRUE(testsupport::makeTone(in + "real.wav", 0.5));
+    const QByteArray hls = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" +
+                           (in + "real.mp3").toUtf8() + "\n#EXT-X-ENDLIST\n";
+    ASSERT_TRUE(testsupport::writeFile(in + "hls.mp3", hls));
+    ASSERT_TRUE(testsupport::writeFile(in + "concat.wav", "ffconcat version 1.0\nfile real.wav\n"));
+    // The fixtures show the danger: ffmpeg on its own reads the audio they point at.
+    const auto plain =
+        run("ffmpeg", {"-v", "error", "-y", "-i", in + "hls.mp3", home.path() + "p.wav"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+
+    const auto r = run(testsupport::toolPath(), {"convert", "flac", in + "hls.mp3",
+                                                 in + "concat.wav", in + "real.mp3", "--to", to});
+    EXPECT_EQ(r.exitCode, 1);
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    for (int i : {0, 1}) {
+        EXPECT_FALSE(lines[i]["ok"].toBool());
+        const QString source = lines[i]["source"].toString();
+        EXPECT_EQ(lines[i]["error"].toString(), "ffmpeg could not convert " + source);
+    }
+    // A real file beside them still converts, and the refused ones leave no file at all.
+    EXPECT_TRUE(lines[2]["ok"].toBool()) << r.out.toStdString();
+    EXPECT_EQ(QDir(to).entryList(QDir::Files | QDir::Hidden), QStringList{"real.flac"});
+}
+
+// Every container the player reads converts through the same list of demuxers.
+TEST(ToolConvertTest, EveryPlayableContainerStillConverts) {
+    testsupport::ScratchHome home;
+    const QString in = home.path() + "in/";
+    ASSERT_TRUE(QDir().mkpath(in));
+    const struct {
+        const char* name;
+        QStringList codec;
+    } sources[] = {
+        {"a.mp3", {}},
+        {"b.ogg", {"-c:a", "libvorbis"}},
+        {"c.opus", {}},
+        {"d.flac", {}},
+        {"e.m4a", {"-c:a", "aac"}},
+        {"f.aac", {"-c:a", "aac"}},
+        {"g.wma", {"-c:a", "wmav2"}},
+        {"h.wav", {}},
+    };
+    QStringList args = {"convert", "wav"};
+    for (const auto& s : sources) {
+        ASSERT_TRUE(testsupport::makeTone(in + s.name, 0.5, 440, 44100, 2, s.codec)) << s.name;
+        args << in + s.name;
+    }
+    args << "--to" << home.path() + "out";
+    const auto r = run(testsupport::toolPath(), args);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    for (const QJsonObject& line : jsonLines(r.out))
+        EXPECT_TRUE(line["ok"].toBool()) << line["source"].toString().toStdString();
 }
 
 TEST(ToolConvertTest, AFolderIsNamedInOneLine) {

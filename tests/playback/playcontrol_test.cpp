@@ -163,3 +163,83 @@ TEST_F(PlayControlTest, NextFollowsTheOptionAndPreviousGoesBackOrRestarts) {
     EXPECT_FALSE(pc.isPlaying());
     EXPECT_EQ(pc.playingRow(), -1);
 }
+
+// A Musepack header counts whole packets of 1.7 s, so the title may start on a short estimate;
+// the measured length replaces it and the title still plays to its real end.
+TEST_F(PlayControlTest, TheMeasuredLengthReplacesTheEstimate) {
+    if (!testsupport::haveProgram(QStringLiteral("mpcenc")))
+        GTEST_SKIP() << "mpcenc (musepack-tools) is missing";
+    const QString wav = home_.path() + QStringLiteral("m.wav");
+    const QString mpc = home_.path() + QStringLiteral("m.mpc");
+    ASSERT_TRUE(testsupport::makeTone(wav, 2.6, 550));
+    ASSERT_EQ(
+        testsupport::run(QStringLiteral("mpcenc"), {QStringLiteral("--silent"), wav, mpc}).exitCode,
+        0);
+    FakeList one;
+    one.files << mpc;
+    PlayControl pc(&one);
+    pc.options = PlaybackOptions{false, true, false, false};
+    int startedWith = -1;
+    QList<int> lengths;
+    bool stopped = false;
+    QObject::connect(&pc, &PlayControl::titleStarted,
+                     [&](int, const QString&, int length) { startedWith = length; });
+    QObject::connect(&pc, &PlayControl::lengthChanged, [&](int length) { lengths << length; });
+    QObject::connect(&pc, &PlayControl::stopped, [&] { stopped = true; });
+    ASSERT_TRUE(pc.f_PlayTitel());
+    double furthest = 0;
+    // The window's timer drives tick(); here the loop does.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (chan)
+                furthest = std::max(
+                    furthest,
+                    BASS_ChannelBytes2Seconds(chan, BASS_ChannelGetPosition(chan, BASS_POS_BYTE)));
+            pc.tick();
+            return stopped;
+        },
+        10000));
+    // The measurement may win the race with the start on a file this short; either way the
+    // window ends up with the measured length.
+    const int last = lengths.isEmpty() ? startedWith : lengths.last();
+    EXPECT_EQ(last, 3) << "2.6 s and the encoder's padding";
+    if (startedWith != 3)
+        EXPECT_FALSE(lengths.isEmpty()) << "started on the estimate and was told the length";
+    EXPECT_GT(furthest, 2.0) << "played past the estimated end of 1.7 s";
+}
+
+TEST_F(PlayControlTest, TheTimerReportsEachSecondOnceAndAgainAfterADrag) {
+    const QString longTitle = home_.path() + QStringLiteral("long.mp3");
+    ASSERT_TRUE(testsupport::makeTone(longTitle, 6, 330));
+    list_.files = {longTitle};
+    list_.sel = 0;
+    PlayControl pc(&list_);
+    QList<int> seconds;
+    QObject::connect(&pc, &PlayControl::positionChanged,
+                     [&](int s, const QString&) { seconds << s; });
+    ASSERT_TRUE(pc.f_PlayTitel());
+    // The window's timer runs every 19 ms: some 70 ticks over 1.3 s of play.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1300) {
+        pc.tick();
+        runUntil([] { return false; }, 19);
+    }
+    ASSERT_FALSE(seconds.isEmpty());
+    EXPECT_EQ(seconds.first(), 0);
+    EXPECT_LE(seconds.size(), 3) << "a second is reported more than once";
+    for (int i = 1; i < seconds.size(); ++i)
+        EXPECT_EQ(seconds[i], seconds[i - 1] + 1);
+
+    // While the bar is dragged nothing is reported; at its end the bar is told where the
+    // title is, even within the same second.
+    pc.setSliding(true);
+    const qsizetype before = seconds.size();
+    pc.tick();
+    EXPECT_EQ(seconds.size(), before);
+    pc.setSliding(false);
+    pc.tick();
+    ASSERT_EQ(seconds.size(), before + 1);
+    EXPECT_EQ(seconds.last(), pc.positionSeconds());
+    pc.stop();
+}

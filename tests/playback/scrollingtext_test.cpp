@@ -24,3 +24,20 @@ TEST(ScrollingText, LongTextScrollsOutAndReentersFromTheRight) {
     t.step(300, 200);
     EXPECT_EQ(t.x(300, 200), 199);
 }
+
+TEST(ScrollingText, OnlyAMovingTextAsksToBePainted) {
+    ScrollingText t;
+    t.setText(QStringLiteral("Song"), 40, 200);
+    EXPECT_TRUE(t.step(40, 200)); // first placement
+    EXPECT_FALSE(t.step(40, 200));
+    EXPECT_FALSE(t.step(40, 200));
+
+    t.setText(QStringLiteral("a long title"), 300, 200);
+    for (int i = 0; i < 400; ++i) // out at the left and back in from the right
+        ASSERT_TRUE(t.step(300, 200)) << i;
+
+    // The box grew wide enough: the text stops, is placed in the middle once, then rests.
+    EXPECT_TRUE(t.step(300, 400));
+    EXPECT_EQ(t.x(300, 400), 50);
+    EXPECT_FALSE(t.step(300, 400));
+}

@@ -52,7 +52,11 @@ protected:
     static QString path(const char* name) {
         return dir_->path() + QLatin1Char('/') + QLatin1String(name);
     }
-    static QWORD lengthOf(DWORD h) { return BASS_ChannelGetLength(h, BASS_POS_BYTE); }
+    // The measured length, not the container's estimate a stream opens on.
+    static QWORD lengthOf(DWORD h) {
+        audio::settleLength(h);
+        return BASS_ChannelGetLength(h, BASS_POS_BYTE);
+    }
 
     testsupport::ScratchHome home_;
     QStringList messages_;

@@ -154,3 +154,55 @@ TEST(PlaylistTool, PythonReadsOursAndWeReadPythons) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), playlistfile::playlistBytes({c, a}));
 }
+
+TEST(PlaylistTool, LoadFillsTheListWithEveryExistingEntryInOrder) {
+    QTemporaryDir tmp;
+    const QString d = tmp.path() + QLatin1Char('/');
+    // Several folders interleaved, a repeated entry, a missing file, a folder and names
+    // with blanks and non-Latin letters: every existing file keeps its place.
+    QStringList entries, expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString p =
+            d + QStringLiteral("album %1/%2 \u00c9t\u00e9 \u041c.mp3").arg(i % 7).arg(i);
+        if (i % 500 != 3)
+            touch(p);
+        entries << p;
+        if (i % 500 != 3)
+            expected << p;
+        if (i == 10) {
+            entries << entries.first() << d + QStringLiteral("album 1");
+            expected << expected.first();
+        }
+    }
+    QDir().mkpath(d + QStringLiteral("album 1"));
+    const QString list = d + QStringLiteral("big.vsk");
+    ASSERT_TRUE(playlistfile::Listespeichern(list, entries));
+    auto r = run(testsupport::toolPath(), {"playlist", "load", "--paths", list});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(r.out), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    auto count = run(testsupport::toolPath(), {"playlist", "load", list});
+    EXPECT_EQ(count.out, QByteArray::number(expected.size()) + '\n');
+
+    auto missing = run(testsupport::toolPath(), {"playlist", "load", d + "none.vsk"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("none.vsk")) << missing.err.constData();
+}
+
+TEST(PlaylistTool, ScanFindsEveryPlayableFileOnceInNaturalOrder) {
+    QTemporaryDir tmp;
+    const QString d = tmp.path() + QLatin1Char('/');
+    for (const char* f : {"tree/10 ten.mp3", "tree/2 two.MP3", "tree/cover.jpg", "tree/notes.txt",
+                          "tree/b/1.flac", "tree/a/x/9.ogg", "tree/a/x/10.ogg", "tree/a/1.opus"})
+        touch(d + QString::fromLatin1(f));
+    ASSERT_TRUE(QFile::link(d + "tree/a", d + "tree/link to a"));
+    const QString t = d + QStringLiteral("tree/");
+    auto r = run(testsupport::toolPath(), {"playlist", "scan", "--paths", d + "tree"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    // Files before subfolders, numbers in natural order, no file twice through the link.
+    const QStringList expected = {t + "2 two.MP3", t + "10 ten.mp3", t + "a/1.opus",
+                                  t + "a/x/9.ogg", t + "a/x/10.ogg", t + "b/1.flac"};
+    EXPECT_EQ(QString::fromUtf8(r.out), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    // Dropping a file that the tree already holds adds nothing.
+    auto again = run(testsupport::toolPath(), {"playlist", "scan", d + "tree", t + "b/1.flac"});
+    EXPECT_EQ(again.out, "6\n");
+}

@@ -2,11 +2,15 @@
 // save requests, JPEG coding, cover embedding per format (checked with mutagen) and the
 // cover search address.
 #include "base/Texts.h"
+#include "support/Fifo.h"
+#include "support/TestSupport.h"
 #include "tagpanel_fixtures.h"
 #include "tags/CoverArt.h"
 #include "tags/MpegTagFile.h"
 #include "tags/TagPanel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -88,6 +92,40 @@ TEST(TagPanelFields, SaveRequestTakesOggGenreFromTheList) {
     EXPECT_TRUE(mp3.set.contains("comment"));
     EXPECT_FALSE(mp3.cover.has_value());
     EXPECT_FALSE(mp3.removeCover);
+}
+
+// The genre list is read at every start: whatever lies under its name, the start goes on.
+TEST(TagPanelFields, GenreFileIsReadOnlyWhenItIsAPlainTextOfSaneSize) {
+    QTemporaryDir dir;
+    const QString d = dir.path() + "/";
+    ASSERT_TRUE(testsupport::writeFile(d + "plain.txt", "Blues\r\nRock\n\nJazz"));
+    ASSERT_TRUE(testsupport::writeFile(d + "binary.txt", QByteArray("Pop\n\0\xff\xfe\n", 8)));
+    ASSERT_TRUE(testsupport::makeFifo(d + "fifo.txt"));
+    ASSERT_TRUE(QFile::link("/dev/zero", d + "zero.txt"));
+    ASSERT_TRUE(QDir().mkpath(d + "folder.txt"));
+    ASSERT_TRUE(testsupport::writeFile(d + "huge.txt", QByteArray(1 << 20, '\n')));
+    const struct {
+        const char* name;
+        bool reads;
+        QStringList lines;
+    } cases[] = {
+        {"plain.txt", true, {"Blues", "Rock", "", "Jazz"}},
+        {"binary.txt", true, {"Pop", QString::fromUtf8(QByteArray("\0\xff\xfe", 3))}},
+        {"fifo.txt", false, {}},
+        {"zero.txt", false, {}},
+        {"folder.txt", false, {}},
+        {"huge.txt", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        bool read = true;
+        EXPECT_TRUE(testsupport::returnsWithin(
+            5000, d + "fifo.txt", [&] { read = tagpanel::readGenreFile(d + c.name, &lines); }));
+        EXPECT_EQ(read, c.reads);
+        if (c.reads)
+            EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST(TagPanelFields, Messages) {

@@ -96,7 +96,7 @@ TEST(ToolCommandLine, DoubleDashEndsTheOptions) {
     const QString odd = dir.filePath("--odd.mp3");
     const auto r = tool({"tags", "read", "--", odd});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(odd.toUtf8() + ": no such file")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains(odd.toUtf8() + ": file or folder not found")) << r.err.constData();
 }
 
 TEST(ToolCommandLine, VersionIsTheProgramsVersion) {

@@ -50,6 +50,8 @@ TEST_F(HostileFiles, FifosAndDevicesAreRefusedAtOnce) {
         {QStringLiteral("tags"), QStringLiteral("read"), zero},
         {QStringLiteral("decode"), mp3},
         {QStringLiteral("decode"), zero},
+        {QStringLiteral("render"), mp3, QStringLiteral("--raw"), QStringLiteral("/dev/null")},
+        {QStringLiteral("render"), zero, QStringLiteral("--raw"), QStringLiteral("/dev/null")},
         {QStringLiteral("playlist"), QStringLiteral("read"), vsk},
         {QStringLiteral("playlist"), QStringLiteral("read"), zero},
         {QStringLiteral("playlist"), QStringLiteral("read"), QStringLiteral("/dev/urandom")},

@@ -207,19 +207,23 @@ TEST(SafeWritesTool, DecodeToTheNullDeviceKeepsTheDevice) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-TEST(SafeWritesTool, DecodeOnAFullDiskKeepsTheOldOutputAndSaysWhy) {
+TEST(SafeWritesTool, RawOutputOnAFullDiskKeepsTheOldOutputAndSaysWhy) {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("a.wav"));
     const QString raw = dir.filePath(QStringLiteral("out.raw"));
     ASSERT_TRUE(testsupport::makeTone(wav, 0.5));
-    ASSERT_TRUE(writeFile(raw, "old"));
-    const auto r = runWithFault(testsupport::toolPath(),
-                                {QStringLiteral("decode"), wav, QStringLiteral("--raw"), raw},
-                                Fault{Fault::WriteAfterBytes, 10000});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(fileErrorCause(ENOSPC))) << r.err.toStdString();
-    EXPECT_EQ(readFile(raw), "old");
-    EXPECT_EQ(leftovers(dir.path(), raw), QStringList{QStringLiteral("a.wav")});
+    for (const QString& command : {QStringLiteral("decode"), QStringLiteral("render")}) {
+        SCOPED_TRACE(command.toStdString());
+        ASSERT_TRUE(writeFile(raw, "old"));
+        const auto r =
+            runWithFault(testsupport::toolPath(), {command, wav, QStringLiteral("--raw"), raw},
+                         Fault{Fault::WriteAfterBytes, 10000});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(fileErrorCause(ENOSPC)))
+            << r.err.toStdString();
+        EXPECT_EQ(readFile(raw), "old");
+        EXPECT_EQ(leftovers(dir.path(), raw), QStringList{QStringLiteral("a.wav")});
+    }
 }
 
 } // namespace

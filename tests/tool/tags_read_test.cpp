@@ -18,10 +18,14 @@ TEST(ToolTagsRead, ContentThatIsNotItsFormatIsRefused) {
         QByteArray content; // empty: copied from the FLAC tone
         const char* says;
     } cases[] = {
-        {"text.mp3", text, "not an MP3 file"},   {"empty.mp3", QByteArray(), "not an MP3 file"},
-        {"flac.mp3", "flac", "not an MP3 file"}, {"text.flac", text, "not a FLAC file"},
-        {"text.ogg", text, "not an Ogg file"},   {"text.opus", text, "not an Opus file"},
-        {"text.wma", text, "not a WMA file"},    {"missing.mp3", "missing", "no such file"},
+        {"text.mp3", text, "not an MP3 file"},
+        {"empty.mp3", QByteArray(), "not an MP3 file"},
+        {"flac.mp3", "flac", "not an MP3 file"},
+        {"text.flac", text, "not a FLAC file"},
+        {"text.ogg", text, "not an Ogg file"},
+        {"text.opus", text, "not an Opus file"},
+        {"text.wma", text, "not a WMA file"},
+        {"missing.mp3", "missing", "file or folder not found"},
     };
     for (const auto& c : cases) {
         const QString path = d + c.name;

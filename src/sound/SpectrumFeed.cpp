@@ -1,0 +1,17 @@
+#include "sound/SpectrumFeed.h"
+
+bool SpectrumFeed::tick(DWORD channel, TSpectrum* spectrum) {
+    if (!channel || BASS_ChannelIsActive(channel) != BASS_ACTIVE_PLAYING)
+        return false;
+    // An ended stream gives nothing: the display then sinks to empty.
+    if (BASS_ChannelGetData(channel, data_.data(), BASS_DATA_FFT4096) == DWORD(-1))
+        data_.fill(0.0f);
+    return lastFrame(spectrum);
+}
+
+bool SpectrumFeed::lastFrame(TSpectrum* spectrum) {
+    if (!spectrum)
+        return false;
+    spectrum->Draw(data_.data());
+    return true;
+}

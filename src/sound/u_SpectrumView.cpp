@@ -1,0 +1,46 @@
+#include "sound/u_SpectrumView.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+SpectrumView::SpectrumView(QWidget* box) : QObject(box), box_(box) {
+    box_->installEventFilter(this);
+}
+
+SpectrumView::~SpectrumView() = default;
+
+void SpectrumView::create(int specHeight) {
+    SpectrumStyle style;
+    style.DrawType = 1;
+    style.BkgColor = 0xffffffff;
+    style.PenColor = 0xff000000;
+    style.PeakColor = 0xffffffff;
+    style.SpecHeight = specHeight;
+    style.FrmClear = true;
+    style.FitWidth = true;
+    spectrum_ = std::make_unique<TSpectrum>(box_->width(), box_->height(), style);
+    box_->update();
+}
+
+void SpectrumView::release() {
+    spectrum_.reset();
+    box_->update();
+}
+
+bool SpectrumView::eventFilter(QObject* o, QEvent* e) {
+    if (o != box_ || !spectrum_)
+        return QObject::eventFilter(o, e);
+    if (e->type() == QEvent::Resize) {
+        // Scaled to the box, unlike a fixed column width that runs past its edge.
+        spectrum_->resize(box_->width(), box_->height());
+    } else if (e->type() == QEvent::Paint) {
+        const QImage frame(reinterpret_cast<const uchar*>(spectrum_->bits()), spectrum_->width(),
+                           spectrum_->height(), spectrum_->width() * 4, QImage::Format_RGB32);
+        QPainter p(box_);
+        p.drawImage(0, 0, frame);
+        return true;
+    }
+    return QObject::eventFilter(o, e);
+}

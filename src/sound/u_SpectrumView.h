@@ -1,0 +1,29 @@
+// Shows a TSpectrum on a plain widget (the main window's paint box): every paint copies the
+// off-screen frame in one go. The box has no drawing of its own.
+#pragma once
+
+#include "sound/Spectrum.h"
+
+#include <QObject>
+#include <memory>
+
+class QWidget;
+
+class SpectrumView : public QObject {
+    Q_OBJECT
+public:
+    explicit SpectrumView(QWidget* box);
+    ~SpectrumView() override;
+
+    // The main window's spectrum style, sized to the box: columns fit its width.
+    void create(int specHeight);
+    void release();
+    TSpectrum* spectrum() const { return spectrum_.get(); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QWidget* box_;
+    std::unique_ptr<TSpectrum> spectrum_;
+};

@@ -1,0 +1,169 @@
+// The cut editor window offscreen on the "No sound" device: a generated title is scanned and
+// drawn, a cut is set with the markers, saved, picked from the strip and played for three
+// passes, after which it rests at its start; the popup and the sort button answer that they
+// are not available yet; Escape asks before closing.
+#include "audio/bass.h"
+#include "base/Texts.h"
+#include "cutmodule/u_schneidmodul.h"
+#include "playlist/PositionStore.h"
+#include "support/GuiApp.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CutWindowTest : ::testing::Test {
+    testsupport::ScratchHome home;
+    PositionStore positions;
+    QStringList told;
+    QString file;
+
+    static void SetUpTestSuite() {
+        testsupport::guiApp();
+        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    }
+    static void TearDownTestSuite() { BASS_Free(); }
+    void SetUp() override {
+        ASSERT_TRUE(positions.createVaskeloTables());
+        file = home.path() + QStringLiteral("take \"one\".wav");
+        ASSERT_TRUE(testsupport::makeTone(file, 4, 440));
+    }
+    std::unique_ptr<Tfrm_schneidmodul> window(const QString& path) {
+        auto w = std::make_unique<Tfrm_schneidmodul>(positions.db(), path, nullptr, 800);
+        w->ask = [](const QString&) { return true; };
+        w->tell = [this](const QString& t) { told << t; };
+        return w;
+    }
+    template <typename T> static T* child(QWidget& w, const char* name) {
+        T* c = w.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+};
+
+} // namespace
+
+TEST_F(CutWindowTest, SetSaveSelectAndPlayACutForThreePasses) {
+    auto w = window(file);
+    ASSERT_TRUE(w->openError().isEmpty());
+    w->show();
+    CutEditor& ed = w->editor();
+    ASSERT_TRUE(testsupport::runUntil([&] { return ed.scanner()->finished(); }, 10000));
+    const WaveGeometry g = ed.geometry();
+    EXPECT_EQ(g.columns, 800);
+    QWidget* pb = child<QWidget>(*w, "PB");
+    QWidget* strip = child<QWidget>(*w, "pb_cuts");
+    // The scanned picture is drawn in the waveform colour.
+    const QImage shot = pb->grab(QRect(300, 0, 1, pb->height())).toImage();
+    bool wave = false;
+    for (int y = 0; y < shot.height(); ++y)
+        wave |= shot.pixelColor(0, y) == QColor(102, 205, 170);
+    EXPECT_TRUE(wave);
+
+    const int x1 = 200, x2 = 300; // 1.0 s and 1.5 s
+    QTest::mouseClick(pb, Qt::LeftButton, {}, QPoint(x1, 20));
+    child<QCheckBox>(*w, "btn_neuerSchnitt")->click();
+    auto* start = child<QToolButton>(*w, "btn_selstart");
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
+    EXPECT_TRUE(child<QPushButton>(*w, "btn_feinLeft")->isVisible());
+    QTest::mouseClick(pb, Qt::LeftButton, {}, QPoint(x2, 20));
+    child<QToolButton>(*w, "btn_selstop")->click();
+    EXPECT_FALSE(child<QLabel>(*w, "lbl_zeitvon")->text().isEmpty() &&
+                 child<QLabel>(*w, "lbl_zeitBis")->text().isEmpty());
+    child<QPushButton>(*w, "btn_schnittSpeichern")->click();
+    ASSERT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+    const auto cuts = ed.store().cuts(file);
+    ASSERT_EQ(cuts.size(), 1);
+    EXPECT_EQ(cuts[0].nr, 1);
+    EXPECT_EQ(cuts[0].start, x1 * g.bytesPerColumn);
+    EXPECT_EQ(cuts[0].stop, x2 * g.bytesPerColumn);
+    EXPECT_FALSE(child<QCheckBox>(*w, "btn_neuerSchnitt")->isChecked());
+
+    // Pick it from the strip and play three passes.
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint((x1 + x2) / 2, 10));
+    EXPECT_EQ(child<QPushButton>(*w, "btn_cutnr")->text(), QStringLiteral("1"));
+    EXPECT_TRUE(ed.selectedPlay);
+    child<QLineEdit>(*w, "ed_loopcount")->setText(QStringLiteral("3"));
+    child<QPushButton>(*w, "btn_playSchnittBereich")->click();
+    ASSERT_TRUE(testsupport::runUntil([&] { return ed.isPlaying(); }, 2000));
+    ASSERT_TRUE(testsupport::runUntil([&] { return ed.isPaused(); }, 8000));
+    EXPECT_EQ(ed.loopcount, 3);
+    const int64_t at = int64_t(BASS_ChannelGetPosition(ed.channel(), BASS_POS_BYTE));
+    EXPECT_GE(at, cuts[0].start);
+    EXPECT_LT(at - cuts[0].start, 44100 * 4 / 20) << "more than 50 ms past the cut's start";
+    EXPECT_NE(child<QLabel>(*w, "pnl_time")->text(), QStringLiteral("00:00:00,000"));
+}
+
+TEST_F(CutWindowTest, LaterOperationsSayTheyAreNotAvailableYet) {
+    auto w = window(file);
+    w->show();
+    auto* popup = w->findChild<QMenu*>();
+    ASSERT_NE(popup, nullptr);
+    QContextMenuEvent none(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w.get(), &none);
+    for (QAction* a : popup->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    popup->hide();
+    ASSERT_TRUE(w->editor().store().writeCutlist(file, 1, 0, 1000));
+    QApplication::sendEvent(w.get(), &none);
+    for (QAction* a : popup->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    popup->hide();
+    w->findChild<QAction*>(QStringLiteral("Schnitteverbinden1"))->trigger();
+    child<QPushButton>(*w, "btn_Schnitteordnen")->click();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0], tx(Tx::NotYetAvailable));
+    EXPECT_EQ(told[1], tx(Tx::NotYetAvailable));
+}
+
+TEST_F(CutWindowTest, EscapeAsksBeforeClosing) {
+    auto w = window(file);
+    QStringList asked;
+    bool answer = false;
+    w->ask = [&](const QString& q) {
+        asked << q;
+        return answer;
+    };
+    w->show();
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    answer = true;
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], tx(Tx::LeaveCutModule));
+}
+
+TEST_F(CutWindowTest, FilesThatCannotBeOpenedGiveAMessage) {
+    const QString text = home.path() + QStringLiteral("notes.mp3");
+    ASSERT_TRUE(testsupport::writeFile(text, QByteArray("no sound in here\n").repeated(30)));
+    for (const QString& f : {text, home.path() + QStringLiteral("gone.flac")}) {
+        auto w = window(f);
+        EXPECT_FALSE(w->openError().isEmpty()) << f.toStdString();
+    }
+    // A zero-length title: no waveform, nothing crashes when it is shown and clicked.
+    const QString silent = home.path() + QStringLiteral("zero.wav");
+    QByteArray header("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0"
+                      "\x04\0\x10\0data\0\0\0\0",
+                      44);
+    ASSERT_TRUE(testsupport::writeFile(silent, header));
+    auto w = window(silent);
+    if (w->openError().isEmpty()) {
+        w->show();
+        EXPECT_EQ(w->editor().geometry().bytesPerColumn, 0);
+        QTest::mouseClick(child<QWidget>(*w, "PB"), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(child<QWidget>(*w, "pb_cuts"), Qt::LeftButton, {}, QPoint(10, 10));
+        testsupport::runUntil([] { return false; }, 200);
+    }
+}

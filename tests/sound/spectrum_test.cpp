@@ -1,0 +1,153 @@
+// The spectrum's frame rules: bar values from the magnitudes, how bars and peak markers sink,
+// and the pixels of whole frames against images drawn out by hand.
+#include "sound/Spectrum.h"
+#include "sound/SpectrumFeed.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fft = std::array<float, TSpectrum::kFftValues>;
+
+TEST(Spectrum, BarValueIsFiveHundredTimesTheMagnitudeUpToSpecHeight) {
+    struct Case {
+        float magnitude;
+        int specHeight, bar;
+    } cases[] = {
+        {0.3f, 100, 100},  {0.3f, 200, 150}, {0.3f, 95, 95},  {-0.1f, 100, 50},
+        {0.0099f, 100, 4}, {0.0f, 100, 0},   {NAN, 100, 100}, {INFINITY, 60, 60},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSpectrum::barValue(c.magnitude, c.specHeight), c.bar)
+            << c.magnitude << " " << c.specHeight;
+}
+
+TEST(Spectrum, ABarOf90SinksToNothingIn30FramesAndItsPeakIn90) {
+    TSpectrum s(200, 100);
+    Fft fft{};
+    fft[5] = 0.18f; // 90, in column 0
+    s.Draw(fft.data());
+    EXPECT_EQ(s.FFTFallOff()[0], 90);
+    EXPECT_EQ(s.FFTPeacks()[0], 90);
+    fft.fill(0);
+    for (int frame = 1; frame <= 90; ++frame) {
+        s.Draw(fft.data());
+        if (frame == 29)
+            EXPECT_EQ(s.FFTFallOff()[0], 3);
+        if (frame == 30)
+            EXPECT_EQ(s.FFTFallOff()[0], 0);
+        if (frame == 89)
+            EXPECT_EQ(s.FFTPeacks()[0], 1);
+    }
+    EXPECT_EQ(s.FFTPeacks()[0], 0);
+    // A new value at or above the sinking bar takes it over at once.
+    fft[5] = 0.021f;
+    s.Draw(fft.data());
+    EXPECT_EQ(s.FFTFallOff()[0], 10);
+}
+
+// The frame as text: one character per pixel, by colour.
+QString picture(const TSpectrum& s) {
+    QStringList rows;
+    for (int y = 0; y < s.height(); ++y) {
+        QString row;
+        for (int x = 0; x < s.width(); ++x) {
+            const uint32_t p = s.pixel(x, y);
+            row += p == 0xff000000u   ? QLatin1Char('.')
+                   : p == 0xffffffffu ? QLatin1Char('#')
+                   : p == 0xffffff00u ? QLatin1Char('^')
+                                      : QLatin1Char('?');
+        }
+        rows << row;
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+TEST(Spectrum, ColumnFramesMatchTheirDrawnImages) {
+    SpectrumStyle style;
+    style.DrawType = 1;
+    style.ColWidth = 2;
+    style.SpecHeight = 5;
+    TSpectrum s(12, 6, style);
+    Fft fft{};
+    fft[5] = 0.006f; // 3
+    fft[6] = 0.5f;   // 5, the most there is
+    fft[8] = 0.002f; // 1
+    s.Draw(fft.data());
+    EXPECT_EQ(picture(s), QStringLiteral("............\n"
+                                         "...##.......\n"
+                                         "...##.......\n"
+                                         "##.##.......\n"
+                                         "##.##.......\n"
+                                         "##.##....##."));
+    fft.fill(0);
+    s.Draw(fft.data());
+    // Bars sank by 3, peak markers by 1 and now stand above them.
+    EXPECT_EQ(picture(s), QStringLiteral("............\n"
+                                         "............\n"
+                                         "...^^.......\n"
+                                         "............\n"
+                                         "^^.##.......\n"
+                                         "...##......."));
+}
+
+TEST(Spectrum, LineFramesAndWidthFitting) {
+    TSpectrum lines(4, 5);
+    Fft fft{};
+    fft[5] = 0.008f; // 4
+    fft[7] = 0.004f; // 2
+    lines.Draw(fft.data());
+    fft.fill(0);
+    lines.Draw(fft.data());
+    // Bars 1 and 0, peaks 3 and 1: a line reaches up to (not onto) its top pixel.
+    EXPECT_EQ(picture(lines), QStringLiteral("....\n"
+                                             "....\n"
+                                             "#...\n"
+                                             "....\n"
+                                             "..#."));
+
+    SpectrumStyle fit;
+    fit.DrawType = 1;
+    fit.FitWidth = true;
+    fit.ShowPeak = false;
+    TSpectrum wide(3 * TSpectrum::kColumns, 4, fit);
+    fft.fill(1.0f);
+    wide.Draw(fft.data());
+    // 129 columns, two pixels each with one between, filling the width to its last gap.
+    int lit = 0;
+    for (int x = 0; x < wide.width(); ++x)
+        lit += wide.pixel(x, 3) == 0xffffffffu;
+    EXPECT_EQ(lit, 2 * TSpectrum::kColumns);
+    EXPECT_EQ(wide.pixel(385, 0), 0xffffffffu);
+    EXPECT_EQ(wide.pixel(386, 0), 0xff000000u);
+}
+
+TEST(Spectrum, BackgroundPictureShowsUnderTheBars) {
+    SpectrumStyle style;
+    style.DrawType = 1;
+    style.ColWidth = 1;
+    TSpectrum s(4, 2, style);
+    const uint32_t picture[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    s.SetBackGround(true, picture, 4, 2);
+    Fft fft{};
+    fft[6] = 0.002f; // column 1 at x = 2, one pixel high
+    s.Draw(fft.data());
+    EXPECT_EQ(s.pixel(0, 0), 1u);
+    EXPECT_EQ(s.pixel(3, 1), 8u);
+    EXPECT_EQ(s.pixel(2, 1), 0xffffffffu);
+}
+
+TEST(Spectrum, FeedDrawsOnlyForAPlayingChannel) {
+    SpectrumFeed feed;
+    TSpectrum s(10, 10);
+    EXPECT_FALSE(feed.tick(0, &s));
+    EXPECT_FALSE(feed.tick(12345, &s)) << "no such channel";
+    EXPECT_TRUE(feed.lastFrame(&s));
+    EXPECT_FALSE(feed.lastFrame(nullptr));
+}
+
+} // namespace
