@@ -132,6 +132,10 @@ HSTREAM openWith(bool mem, const void* file, DWORD flags, bool midi, DWORD freq 
     ch->filename = path;
     if (midi)
         ch->ctype = BASS_CTYPE_STREAM_MIDI;
+    // A prescan asks for the exact length before the stream is used: byte positions stored
+    // against it (the cut lists) must not rest on the container's estimate.
+    if (flags & BASS_STREAM_PRESCAN)
+        ch->settleLength();
     return ok(add(std::move(ch)));
 }
 

@@ -11,7 +11,8 @@
 #include <cmath>
 
 HSTREAM openCutStream(const QString& path, DWORD extraFlags) {
-    const DWORD flags = BASS_STREAM_DECODE | extraFlags;
+    // Cut positions and the waveform geometry rest on the exact length.
+    const DWORD flags = BASS_STREAM_DECODE | BASS_STREAM_PRESCAN | extraFlags;
     if (isMidiExtension(path))
         return playMidi(path, flags);
     HSTREAM h = SetExtStreamCreate(path, flags);
