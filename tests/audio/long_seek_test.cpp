@@ -2,6 +2,7 @@
 // background, and seek anywhere sample-exactly. Correctness only: the times are benchmarks.
 #include "AudioFixtures.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,7 +15,8 @@ QString longFixture(const QString& ext) {
     if (QFileInfo::exists(path))
         return path;
     QDir().mkpath(dir);
-    const QString part = path + QStringLiteral(".part");
+    // One scratch name per process: two tests may make the same fixture at once.
+    const QString part = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
     const QStringList tone =
         QStringLiteral("-nostdin -v error -y -f lavfi -i "
                        "sine=frequency=440:beep_factor=2:sample_rate=44100:duration=3600 -ac 1")
@@ -64,11 +66,10 @@ QString longFixture(const QString& ext) {
         made = WIFEXITED(s2) && WEXITSTATUS(s2) == 0 &&
                QFile::rename(part + QStringLiteral(".mpc"), part);
     }
-    if (!made || !QFile::rename(part, path)) {
-        QFile::remove(part);
-        return {};
-    }
-    return path;
+    // Another test may have put its copy in place first; either copy is the same tone.
+    const bool placed = made && (QFile::rename(part, path) || QFileInfo::exists(path));
+    QFile::remove(part);
+    return placed ? path : QString();
 }
 
 DWORD openDecoding(const QString& path) {
