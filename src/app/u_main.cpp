@@ -23,6 +23,7 @@
 #include "playlist/PlaylistStore.h"
 #include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
+#include "recording/Recorder.h"
 #include "sound/SpectrumFeed.h"
 #include "sound/u_Effekte.h"
 #include "sound/u_Equalizer.h"
@@ -145,6 +146,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wirePlaylistCommands();
     wireTransport();
     wireSound();
+    wireRecording();
     wireConversion();
     wireTagPanel();
     acceptFileDropsEverywhere(this, ListView);

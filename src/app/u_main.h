@@ -2,6 +2,7 @@
 // Start-up, closing to the tray and shut-down follow a fixed order (see u_main.cpp).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -37,6 +38,9 @@ class SpectrumFeed;
 class SpectrumView;
 class TfrmEqualizer;
 class Tfrm_Effekte;
+namespace recording {
+class Recorder;
+}
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -140,6 +144,15 @@ private:
     // The position timer's spectrum frame.
     void spectrumTick();
 
+    // Recording (u_main_recording.cpp).
+    void wireRecording();
+    bool isRecording() const;
+    void stereomix_Aufnahme_start();
+    void stopRecording();
+    void recordingTick();
+    void showRecordButtons(bool idle);
+    void BtnAufnahmeOptionen_enabledClick();
+
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();
 
@@ -180,6 +193,7 @@ private:
     std::unique_ptr<ScrollingText> lauftext_;
     std::unique_ptr<SpectrumFeed> spectrumFeed_;
     std::unique_ptr<Tfrm_Effekte> frmEffekte_; // kept from its first opening, no owner
+    std::unique_ptr<recording::Recorder> recorder_;
     std::unique_ptr<QObject> mprisHost_;
     MprisPlayer* mpris_ = nullptr; // owned by mprisHost_
 
@@ -218,4 +232,7 @@ private:
     QPointer<Tstartform> startform_;
     QPointer<TfrmEqualizer> frmEqualizer_;
     SpectrumView* spectrumView_ = nullptr; // owned by PB_Spectrum
+    QTimer* recTimer_ = nullptr;
+    QElapsedTimer recordStart_;
+    QString savedBitrateText_;
 };

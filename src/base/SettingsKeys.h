@@ -55,6 +55,16 @@ inline const QString kVbrOggEnabled = QStringLiteral("i_vbr_OGG_Enabled");
 inline const QString kOggQualityIndex = QStringLiteral("vbrQuality_OGG_Index");
 inline const QString kOggBitrate = QStringLiteral("OGG-bitrate");
 
+// Recording: encoder, its options and the devices (section "settings").
+inline const QString kEncoderIndex = QStringLiteral("i_encoderIndex");
+inline const QString kStereoModeIndex = QStringLiteral("stereoMode_Index");
+inline const QString kMp3QualityIndex = QStringLiteral("vbrQuality_MP3_Index");
+inline const QString kMp3BitrateIndex = QStringLiteral("index_CBR_MP3");
+inline const QString kOggBitrateIndex = QStringLiteral("index_CBR_OGG");
+inline const QString kFlacCompression = QStringLiteral("FlacCompression");
+inline const QString kInputDeviceIndex = QStringLiteral("devindex");
+inline const QString kRecordVolume = QStringLiteral("recordVolume");
+
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");
 inline const QString kMusicPath = QStringLiteral("path");

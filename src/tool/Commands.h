@@ -12,6 +12,8 @@ int runPlaylist(const QStringList& args);
 int runConvert(const QStringList& args);
 int runOrder(const QStringList& args);
 int runRender(const QStringList& args);
+int runDevices(const QStringList& args);
+int runRecord(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -22,6 +24,8 @@ extern const ToolCommand kPlaylistWriteCommand;
 extern const ToolCommand kConvertCommand;
 extern const ToolCommand kOrderCommand;
 extern const ToolCommand kRenderCommand;
+extern const ToolCommand kDevicesCommand;
+extern const ToolCommand kRecordCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

@@ -28,7 +28,8 @@ int overview() {
                                   "The program's logic without a window.\n\nCommands:\n");
     for (const ToolCommand* c :
          {&kTagsReadCommand, &kTagsWriteCommand, &kDecodeCommand, &kPlaylistReadCommand,
-          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand, &kRenderCommand})
+          &kPlaylistWriteCommand, &kConvertCommand, &kOrderCommand, &kRenderCommand,
+          &kDevicesCommand, &kRecordCommand})
         text += commandLine(*c);
     text += QStringLiteral(
         "\nOptions:\n"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("tags"), runTags},         {QStringLiteral("decode"), runDecode},
         {QStringLiteral("playlist"), runPlaylist}, {QStringLiteral("convert"), runConvert},
         {QStringLiteral("order"), runOrder},       {QStringLiteral("render"), runRender},
+        {QStringLiteral("devices"), runDevices},   {QStringLiteral("record"), runRecord},
     };
     const auto it = commands.find(cmd);
     if (it == commands.end()) {
