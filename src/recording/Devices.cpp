@@ -19,18 +19,23 @@ struct Query {
     bool failed = false;
 };
 
+// Sink and source descriptions carry the same fields under the same names.
+template <typename Info> PulseDevice describe(const Info* info) {
+    PulseDevice d;
+    d.name = QString::fromUtf8(info->name);
+    d.description = QString::fromUtf8(info->description ? info->description : info->name);
+    d.rate = int(info->sample_spec.rate);
+    d.channels = int(info->sample_spec.channels);
+    return d;
+}
+
 void onSink(pa_context*, const pa_sink_info* info, int eol, void* user) {
     auto* q = static_cast<Query*>(user);
     if (eol || !info) {
         --q->pending;
         return;
     }
-    PulseDevice d;
-    d.name = QString::fromUtf8(info->name);
-    d.description = QString::fromUtf8(info->description ? info->description : info->name);
-    d.rate = int(info->sample_spec.rate);
-    d.channels = int(info->sample_spec.channels);
-    q->lists.outputs.push_back(d);
+    q->lists.outputs.push_back(describe(info));
 }
 
 void onSource(pa_context*, const pa_source_info* info, int eol, void* user) {
@@ -42,11 +47,7 @@ void onSource(pa_context*, const pa_source_info* info, int eol, void* user) {
     // Only monitors carry a playback mix; microphones are not what this program records.
     if (info->monitor_of_sink == PA_INVALID_INDEX)
         return;
-    PulseDevice d;
-    d.name = QString::fromUtf8(info->name);
-    d.description = QString::fromUtf8(info->description ? info->description : info->name);
-    d.rate = int(info->sample_spec.rate);
-    d.channels = int(info->sample_spec.channels);
+    PulseDevice d = describe(info);
     d.monitorOf = QString::fromUtf8(info->monitor_of_sink_name ? info->monitor_of_sink_name : "");
     q->lists.loopbacks.push_back(d);
 }

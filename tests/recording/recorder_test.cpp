@@ -61,6 +61,14 @@ double frequency(const Decoded& d) {
     return crossings / 2.0;
 }
 
+// A recording that fails stops by itself within a few seconds.
+void waitForFailure(const Recorder& rec) {
+    QElapsedTimer t;
+    t.start();
+    while (!rec.hasFailed() && t.elapsed() < 15000)
+        QThread::msleep(20);
+}
+
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -192,10 +200,7 @@ TEST_F(Recording, SlowEncoderStopsTheRecordingWithAMessage) {
     r.queueLimitBytes = 128 * 1024;
     QString error;
     ASSERT_TRUE(rec.start(r, &error)) << error.toStdString();
-    QElapsedTimer t;
-    t.start();
-    while (!rec.hasFailed() && t.elapsed() < 15000)
-        QThread::msleep(20);
+    waitForFailure(rec);
     EXPECT_TRUE(rec.hasFailed());
     EXPECT_FALSE(rec.stop(&error));
     EXPECT_EQ(error, tx(Tx::EncoderTooSlow));
@@ -210,10 +215,7 @@ TEST_F(Recording, EncoderDyingMidwayIsReported) {
     Recorder rec;
     QString error;
     ASSERT_TRUE(rec.start(request(Encoder::Flac), &error)) << error.toStdString();
-    QElapsedTimer t;
-    t.start();
-    while (!rec.hasFailed() && t.elapsed() < 15000)
-        QThread::msleep(20);
+    waitForFailure(rec);
     EXPECT_FALSE(rec.stop(&error));
     EXPECT_TRUE(error.startsWith(tx(Tx::EncoderEndedEarly).section(QLatin1Char('('), 0, 0)))
         << error.toStdString();
