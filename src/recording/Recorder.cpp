@@ -228,6 +228,9 @@ void Recorder::feedLoop(QIODevice* out, QProcess* process) {
 bool Recorder::stop(QString* error) {
     if (!recording_)
         return true;
+    // Capturing ends by itself only when the sound server went away.
+    if (capture_.endedByItself() && !failed_)
+        fail(tx(Tx::NoSoundServer));
     capture_.stop();
     queue_->close();
     if (feeder_.joinable())

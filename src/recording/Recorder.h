@@ -44,7 +44,7 @@ public:
     bool isRecording() const { return recording_; }
     // Set once the recording has stopped by itself (encoder gone, queue full, disk full,
     // server gone); the owner then calls stop() to collect the message.
-    bool hasFailed() const { return failed_; }
+    bool hasFailed() const { return failed_ || capture_.endedByItself(); }
 
     QString file() const { return file_; }
     Encoder encoder() const { return encoder_; }

@@ -222,6 +222,23 @@ TEST_F(Recording, EncoderDyingMidwayIsReported) {
     AppPath = saved;
 }
 
+TEST_F(Recording, ServerGoingAwayEndsTheRecordingWithACompleteFile) {
+    Recorder rec;
+    QString error;
+    ASSERT_TRUE(rec.start(request(Encoder::Wav), &error)) << error.toStdString();
+    QThread::msleep(1000);
+    player_.reset();
+    pulse_.stop();
+    waitForFailure(rec);
+    EXPECT_TRUE(rec.hasFailed());
+    EXPECT_FALSE(rec.stop(&error));
+    EXPECT_EQ(error, tx(Tx::NoSoundServer));
+    EXPECT_FALSE(rec.isRecording());
+    // What was captured until then is a complete WAV file.
+    EXPECT_EQ(QFileInfo(rec.file()).size(), 44 + qint64(std::lround(rec.seconds() * 44100)) * 4);
+    EXPECT_GT(rec.seconds(), 0.0);
+}
+
 TEST_F(Recording, RefusalsBeforeAnythingStarts) {
     Recorder rec;
     QString error;

@@ -47,12 +47,17 @@ PrivatePulse::PrivatePulse() {
 }
 
 PrivatePulse::~PrivatePulse() {
+    stop();
+    qunsetenv("PULSE_SERVER");
+}
+
+void PrivatePulse::stop() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         for (int i = 0; i < 100 && ::kill(pid_, 0) == 0; ++i)
             QThread::msleep(50);
     }
-    qunsetenv("PULSE_SERVER");
+    pid_ = 0;
 }
 
 } // namespace testsupport

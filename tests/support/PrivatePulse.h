@@ -12,6 +12,8 @@ class PrivatePulse {
 public:
     PrivatePulse();
     ~PrivatePulse();
+    // Ends the daemon now, as a sound server that goes away under its clients.
+    void stop();
     PrivatePulse(const PrivatePulse&) = delete;
     PrivatePulse& operator=(const PrivatePulse&) = delete;
 
