@@ -24,6 +24,7 @@
 #include "playlist/PlaylistStore.h"
 #include "playlist/PositionStore.h"
 #include "playlist/u_PlaylistView.h"
+#include "recording/Recorder.h"
 #include "sound/SpectrumFeed.h"
 #include "sound/u_Effekte.h"
 #include "sound/u_Equalizer.h"
@@ -146,6 +147,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wirePlaylistCommands();
     wireTransport();
     wireSound();
+    wireRecording();
     wireConversion();
     wireTagPanel();
     wireBatches();

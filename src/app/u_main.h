@@ -2,6 +2,7 @@
 // Start-up, closing to the tray and shut-down follow a fixed order (see u_main.cpp).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -38,6 +39,9 @@ class SpectrumFeed;
 class SpectrumView;
 class TfrmEqualizer;
 class Tfrm_Effekte;
+namespace recording {
+class Recorder;
+}
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -146,6 +150,15 @@ private:
     // The position timer's spectrum frame.
     void spectrumTick();
 
+    // Recording (u_main_recording.cpp).
+    void wireRecording();
+    bool isRecording() const;
+    void stereomix_Aufnahme_start();
+    void stopRecording();
+    void recordingTick();
+    void showRecordButtons(bool idle);
+    void BtnAufnahmeOptionen_enabledClick();
+
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();
     // The cut editor for the selected title, modal.
@@ -193,6 +206,7 @@ private:
     std::unique_ptr<ScrollingText> lauftext_;
     std::unique_ptr<SpectrumFeed> spectrumFeed_;
     std::unique_ptr<Tfrm_Effekte> frmEffekte_; // kept from its first opening, no owner
+    std::unique_ptr<recording::Recorder> recorder_;
     std::unique_ptr<QObject> mprisHost_;
     MprisPlayer* mpris_ = nullptr; // owned by mprisHost_
 
@@ -245,4 +259,7 @@ private:
     bool anyTicked_ = false;
     // Width of the title line's text in its font, measured when the text changes.
     int lauftextWidth_ = 0;
+    QTimer* recTimer_ = nullptr;
+    QElapsedTimer recordStart_;
+    QString savedBitrateText_;
 };

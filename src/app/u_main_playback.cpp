@@ -150,7 +150,9 @@ void TForm1::wireTransport() {
     connect(player_.get(), &PlayControl::positionChanged, this, [this](int s, const QString& text) {
         if (!SBar_SongPos->isSliderDown())
             SBar_SongPos->setValue(s);
-        statusPanels_[0]->setText(text);
+        // While recording the panel shows the recording's elapsed time.
+        if (!isRecording())
+            statusPanels_[0]->setText(text);
     });
     connect(player_.get(), &PlayControl::statusChanged, this,
             [this](int panel, const QString& text) {

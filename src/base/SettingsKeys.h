@@ -60,6 +60,15 @@ inline const QString kParallelJobs = QStringLiteral("parallelJobs");
 inline const QString kNormalizeMode = QStringLiteral("normalizeMode");   // 0 peak, 1 EBU R128
 inline const QString kLoudnessTarget = QStringLiteral("loudnessTarget"); // LUFS
 inline const QString kMergedFiles = QStringLiteral("mergedfiles");
+// Recording: encoder, its options and the devices (section "settings").
+inline const QString kEncoderIndex = QStringLiteral("i_encoderIndex");
+inline const QString kStereoModeIndex = QStringLiteral("stereoMode_Index");
+inline const QString kMp3QualityIndex = QStringLiteral("vbrQuality_MP3_Index");
+inline const QString kMp3BitrateIndex = QStringLiteral("index_CBR_MP3");
+inline const QString kOggBitrateIndex = QStringLiteral("index_CBR_OGG");
+inline const QString kFlacCompression = QStringLiteral("FlacCompression");
+inline const QString kInputDeviceIndex = QStringLiteral("devindex");
+inline const QString kRecordVolume = QStringLiteral("recordVolume");
 
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");

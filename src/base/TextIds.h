@@ -249,6 +249,30 @@
     X(CopyDone, 776)                                                                               \
     X(CopyFailed, 777)                                                                             \
     X(CopyRenameFailed, 778)                                                                       \
+    X(EncoderMissing, 800)                                                                         \
+    X(RecordFolderUnwritable, 801)                                                                 \
+    X(NoSoundServer, 802)                                                                          \
+    X(NoLoopbackSource, 803)                                                                       \
+    X(LoopbackSourceUnknown, 804)                                                                  \
+    X(RecordingNotStarted, 805)                                                                    \
+    X(EncoderNotStarted, 806)                                                                      \
+    X(EncoderEndedAtOnce, 807)                                                                     \
+    X(EncoderTooSlow, 808)                                                                         \
+    X(RecordingWriteFailed, 809)                                                                   \
+    X(EncoderEndedEarly, 810)                                                                      \
+    X(EncoderUnfinished, 811)                                                                      \
+    X(EncoderExitCode, 812)                                                                        \
+    X(RecordingAlreadyRuns, 813)                                                                   \
+    X(Mp3EncoderEntry, 814)                                                                        \
+    X(OggEncoderEntry, 815)                                                                        \
+    X(WavEncoderEntry, 816)                                                                        \
+    X(FlacEncoderEntry, 817)                                                                       \
+    X(EncoderNotFoundPrefix, 818)                                                                  \
+    X(DeviceChangeFailed, 820)                                                                     \
+    X(OpenMixerOutputs, 821)                                                                       \
+    X(OpenMixerInputs, 822)                                                                        \
+    X(RecordButton, 823)                                                                           \
+    X(RecordOptionsButton, 824)                                                                    \
     X(CannotWrite, 900)                                                                            \
     X(DiskFull, 901)                                                                               \
     X(PermissionDenied, 902)                                                                       \

@@ -21,6 +21,8 @@ int runPlay(const QStringList& args);
 int runNormalize(const QStringList& args);
 int runMerge(const QStringList& args);
 int runCopyTo(const QStringList& args);
+int runDevices(const QStringList& args);
+int runRecord(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -50,6 +52,8 @@ extern const ToolCommand kCopyToCommand;
 // The --jobs option of the batch commands: sets jobs (the settings' number when not given);
 // an exit status when the value is wrong.
 std::optional<int> toolJobs(const ToolArgs& a, const QString& command, int* jobs);
+extern const ToolCommand kDevicesCommand;
+extern const ToolCommand kRecordCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

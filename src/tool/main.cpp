@@ -52,6 +52,8 @@ int overview() {
         &kCutsClearCommand,
         &kWaveformCommand,
         &kPlayCommand,
+        &kDevicesCommand,
+        &kRecordCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -96,6 +98,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("normalize"), runNormalize},
         {QStringLiteral("merge"), runMerge},
         {QStringLiteral("copy-to"), runCopyTo},
+        {QStringLiteral("devices"), runDevices},
+        {QStringLiteral("record"), runRecord},
     };
     // clang-format on
     const auto it = commands.find(cmd);

@@ -2,6 +2,7 @@
 // pause and stop hold the position, and a private PulseAudio daemon with a null sink receives
 // what is played (skipped when the daemon cannot start).
 #include "AudioFixtures.h"
+#include "support/PrivatePulse.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -130,64 +131,6 @@ long wakeUps() {
     return total;
 }
 
-class PrivatePulse {
-public:
-    explicit PrivatePulse(int rate = 44100, const char* format = "s16le") {
-        if (!testsupport::haveProgram(QStringLiteral("pulseaudio")))
-            return;
-        const QString d = dir_.path();
-        for (const char* sub : {"/home", "/runtime", "/state"})
-            QDir().mkpath(d + QLatin1String(sub));
-        QFile::setPermissions(d + QStringLiteral("/runtime"), QFileDevice::ReadOwner |
-                                                                  QFileDevice::WriteOwner |
-                                                                  QFileDevice::ExeOwner);
-        const QString conf = d + QStringLiteral("/default.pa");
-        fixtures::writeFile(
-            conf, QStringLiteral(
-                      "load-module module-null-sink sink_name=vsink rate=%2 format=%3 "
-                      "channels=2\n"
-                      "load-module module-native-protocol-unix auth-anonymous=1 socket=%1/native\n"
-                      "set-default-sink vsink\n")
-                      .arg(d)
-                      .arg(rate)
-                      .arg(QString::fromLatin1(format))
-                      .toUtf8());
-        qputenv("HOME", (d + QStringLiteral("/home")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", (d + QStringLiteral("/runtime")).toUtf8());
-        qputenv("PULSE_RUNTIME_PATH", (d + QStringLiteral("/runtime")).toUtf8());
-        qputenv("PULSE_STATE_PATH", (d + QStringLiteral("/state")).toUtf8());
-        qputenv("PULSE_SERVER", (QStringLiteral("unix:") + d + QStringLiteral("/native")).toUtf8());
-        const auto r = fixtures::run(
-            QStringLiteral("pulseaudio"),
-            {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-F"), conf,
-             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=yes")},
-            15000);
-        if (r.exitCode != 0)
-            return;
-        for (int i = 0; i < 100 && !QFileInfo::exists(d + QStringLiteral("/native")); ++i)
-            QThread::msleep(50);
-        QFile pidFile(d + QStringLiteral("/runtime/pid"));
-        if (pidFile.open(QIODevice::ReadOnly))
-            pid_ = pidFile.readAll().trimmed().toInt();
-        ok_ = QFileInfo::exists(d + QStringLiteral("/native"));
-    }
-    ~PrivatePulse() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            for (int i = 0; i < 100 && ::kill(pid_, 0) == 0; ++i)
-                QThread::msleep(50);
-        }
-        qunsetenv("PULSE_SERVER");
-    }
-    bool ok() const { return ok_; }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    bool ok_ = false;
-    int pid_ = 0;
-};
-
 // The sample specification the server shows for our stream, e.g. "s16le 2ch 44100Hz".
 QString streamFormat() {
     const auto r = fixtures::run(QStringLiteral("pactl"),
@@ -211,7 +154,7 @@ class PulseSink : public Output, public ::testing::WithParamInterface<SinkCase> 
 // after a pause long enough for the server to run dry.
 TEST_P(PulseSink, ReceivesTheSineInItsOwnFormatAcrossAPause) {
     const SinkCase c = GetParam();
-    PrivatePulse pulse(c.rate, c.format);
+    testsupport::PrivatePulse pulse(c.rate, c.format);
     if (!pulse.ok())
         GTEST_SKIP() << "a private PulseAudio daemon could not be started";
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
@@ -282,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PulseSink,
 // Nothing playing, or only a paused title, costs no wake-ups: the mixer and the device's
 // client thread sleep instead of handing silence over a hundred times a second.
 TEST_F(Output, AnIdleOutputSleeps) {
-    PrivatePulse pulse;
+    testsupport::PrivatePulse pulse;
     for (const int device : {0, 1}) {
         SCOPED_TRACE(device == 0 ? "No sound" : "PulseAudio");
         if (device == 1 && !pulse.ok())

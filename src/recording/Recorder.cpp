@@ -1,0 +1,248 @@
+#include "recording/Recorder.h"
+
+#include "base/Texts.h"
+#include "recording/Devices.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+#include <cstring>
+#include <future>
+
+namespace recording {
+
+namespace {
+
+// A 16-bit PCM WAV header. With dataBytes unknown the sizes are the largest values, which
+// readers take as "up to the end of the stream": that is what the encoders read from a pipe,
+// and what a WAV file keeps if the program dies before it can write the real sizes.
+QByteArray wavHeader(int rate, int channels, quint32 dataBytes = 0xFFFFFFFFu) {
+    QByteArray h(44, '\0');
+    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
+    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
+    std::memcpy(h.data(), "RIFF", 4);
+    put32(4, dataBytes == 0xFFFFFFFFu ? dataBytes : dataBytes + 36);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, quint16(channels));
+    put32(24, quint32(rate));
+    put32(28, quint32(rate * channels * 2));
+    put16(32, quint16(channels * 2));
+    put16(34, 16);
+    std::memcpy(h.data() + 36, "data", 4);
+    put32(40, dataBytes);
+    return h;
+}
+
+} // namespace
+
+Recorder::~Recorder() {
+    stop();
+}
+
+void Recorder::fail(const QString& message) {
+    {
+        std::lock_guard lock(messageMu_);
+        if (failure_.isEmpty())
+            failure_ = message;
+    }
+    failed_ = true;
+}
+
+bool Recorder::start(const RecordRequest& request, QString* error) {
+    auto refuse = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (recording_)
+        return refuse(tx(Tx::RecordingAlreadyRuns));
+    const EncoderOptions& o = request.options;
+    encoder_ = o.encoder;
+    options_ = o;
+    program_ = encoderProgram(o.encoder);
+    // Only the encoder in use has to be there.
+    if (!encoderPresent(o.encoder))
+        return refuse(tx(Tx::EncoderMissing).arg(program_));
+
+    const QString folder = recordingFolder(request.folder);
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
+        return refuse(tx(Tx::RecordFolderUnwritable).arg(folder));
+
+    const DeviceLists devices = queryDevices();
+    if (!devices.serverReached)
+        return refuse(tx(Tx::NoSoundServer));
+    const PulseDevice* source = findLoopback(devices, request.source);
+    if (!source)
+        return refuse(request.source.isEmpty() ? tx(Tx::NoLoopbackSource)
+                                               : tx(Tx::LoopbackSourceUnknown).arg(request.source));
+
+    rate_ = source->rate > 0 ? source->rate : 44100;
+    const int sourceChannels = source->channels > 0 ? source->channels : 2;
+    channels_ = encodedChannels(o, sourceChannels);
+    fileChannels_ = fileChannels(o, sourceChannels);
+    QString why;
+    if (!capture_.open(source->name, rate_, channels_, &why))
+        return refuse(tx(Tx::RecordingNotStarted).arg(why));
+
+    file_ = folder + QLatin1Char('/') + recordingFileName(QDateTime::currentDateTime(), o.encoder);
+    args_ = encoderArguments(o, rate_, file_);
+    gainPercent_ = qBound(0, request.levelPercent, 100);
+    framesFed_ = 0;
+    failed_ = false;
+    {
+        std::lock_guard lock(messageMu_);
+        failure_.clear();
+    }
+    queue_ = std::make_unique<BlockQueue>(request.queueLimitBytes);
+
+    std::promise<QString> started;
+    std::future<QString> startResult = started.get_future();
+    feeder_ = std::thread([this, &started] {
+        // The encoder process belongs to this thread; its pipe is written only from here.
+        QString startError;
+        QProcess process;
+        QFile wav;
+        const bool external = !program_.isEmpty();
+        if (external) {
+            // The encoders' progress chatter is of no use to anyone here.
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.setStandardErrorFile(QProcess::nullDevice());
+            process.start(program_, args_, QIODevice::WriteOnly);
+            if (!process.waitForStarted(10000)) {
+                startError = txLines(Tx::EncoderNotStarted).arg(process.errorString());
+            } else if (process.waitForFinished(300)) {
+                // An encoder that ends before it was fed anything refused its arguments.
+                startError = txLines(Tx::EncoderNotStarted)
+                                 .arg(tx(Tx::EncoderEndedAtOnce)
+                                          .arg(QFileInfo(program_).fileName())
+                                          .arg(process.exitCode()));
+            }
+        } else {
+            wav.setFileName(file_);
+            if (!wav.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                startError = tx(Tx::RecordingWriteFailed).arg(file_);
+        }
+        if (startError.isEmpty()) {
+            const bool header = !external || encoderWantsHeader(options_);
+            const QByteArray h = header ? wavHeader(rate_, channels_) : QByteArray();
+            if (!h.isEmpty() && (external ? process.write(h) : wav.write(h)) != h.size())
+                startError = tx(Tx::RecordingWriteFailed).arg(file_);
+        }
+        started.set_value(startError);
+        if (!startError.isEmpty()) {
+            if (external && process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+            return;
+        }
+        feedLoop(external ? static_cast<QIODevice*>(&process) : &wav,
+                 external ? &process : nullptr);
+    });
+    const QString startError = startResult.get();
+    if (!startError.isEmpty()) {
+        feeder_.join();
+        capture_.stop();
+        if (!program_.isEmpty() || QFileInfo(file_).size() == 0)
+            QFile::remove(file_);
+        return refuse(startError);
+    }
+
+    const int bytesPerFrame = channels_ * 2;
+    // The capture starts anywhere in a waveform; a 5 ms fade-in keeps lossy encoders from
+    // turning that edge into a click.
+    const qint64 fadeFrames = rate_ / 200;
+    capture_.start([this, bytesPerFrame, fadeFrames, done = qint64(0)](const int16_t* samples,
+                                                                       size_t frames) mutable {
+        QByteArray block(reinterpret_cast<const char*>(samples), qsizetype(frames) * bytesPerFrame);
+        auto* s = reinterpret_cast<int16_t*>(block.data());
+        for (qint64 f = 0; f < qint64(frames); ++f, ++done) {
+            const int gain =
+                done < fadeFrames ? int(gainPercent_ * done / fadeFrames) : gainPercent_;
+            if (gain == 100)
+                break;
+            for (int c = 0; c < channels_; ++c)
+                s[f * channels_ + c] = int16_t(s[f * channels_ + c] * gain / 100);
+        }
+        if (!queue_->push(std::move(block))) {
+            if (!failed_)
+                fail(tx(Tx::EncoderTooSlow));
+            return false;
+        }
+        return true;
+    });
+    recording_ = true;
+    return true;
+}
+
+void Recorder::feedLoop(QIODevice* out, QProcess* process) {
+    QByteArray block;
+    qint64 dataBytes = 0;
+    const int bytesPerFrame = channels_ * 2;
+    while (queue_->pop(&block)) {
+        if (failed_ && process)
+            break; // the encoder is gone; there is nowhere to put the rest
+        if (out->write(block) != block.size()) {
+            fail(tx(Tx::RecordingWriteFailed).arg(out->errorString()));
+            queue_->close();
+            break;
+        }
+        if (process) {
+            while (process->bytesToWrite() > 0) {
+                if (!process->waitForBytesWritten(1000) &&
+                    process->state() == QProcess::NotRunning) {
+                    fail(tx(Tx::EncoderEndedEarly).arg(process->exitCode()));
+                    queue_->close();
+                    break;
+                }
+            }
+        }
+        dataBytes += block.size();
+        framesFed_ = dataBytes / bytesPerFrame;
+    }
+    if (process) {
+        process->closeWriteChannel();
+        // The encoder finishes its file once its input ends.
+        if (!process->waitForFinished(120000)) {
+            process->kill();
+            process->waitForFinished(5000);
+            fail(tx(Tx::EncoderUnfinished));
+        } else if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
+            fail(tx(Tx::EncoderExitCode).arg(process->exitCode()));
+        }
+        return;
+    }
+    auto* wav = static_cast<QFile*>(out);
+    const QByteArray h =
+        wavHeader(rate_, channels_, quint32(qMin<qint64>(dataBytes, 0xFFFFFFFEll)));
+    if (!wav->flush() || !wav->seek(0) || wav->write(h) != h.size() || !wav->flush())
+        fail(tx(Tx::RecordingWriteFailed).arg(wav->errorString()));
+    wav->close();
+}
+
+bool Recorder::stop(QString* error) {
+    if (!recording_)
+        return true;
+    // Capturing ends by itself only when the sound server went away.
+    if (capture_.endedByItself() && !failed_)
+        fail(tx(Tx::NoSoundServer));
+    capture_.stop();
+    queue_->close();
+    if (feeder_.joinable())
+        feeder_.join();
+    recording_ = false;
+    if (!failed_)
+        return true;
+    if (error) {
+        std::lock_guard lock(messageMu_);
+        *error = failure_;
+    }
+    return false;
+}
+
+} // namespace recording

@@ -1,0 +1,64 @@
+// Recording from the main window into a private sound server: the record button starts it,
+// the status bar shows the encoder, "Rec" and the elapsed time, Stop ends it with the file in
+// the recording folder, and Stop while nothing records changes nothing.
+#include "app/u_main.h"
+#include "base/Directories.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
+#include "support/GuiApp.h"
+#include "support/PrivatePulse.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SettingsKeys;
+
+TEST(MainRecording, RecordButtonStatusBarAndStop) {
+    testsupport::guiApp();
+    testsupport::ScratchHome home;
+    setupDirectories(home.path());
+    testsupport::PrivatePulse pulse;
+    if (!pulse.ok())
+        GTEST_SKIP() << "a private PulseAudio daemon could not be started";
+    const QString folder = home.path() + QStringLiteral("rec");
+    setIniInt(kSettings, kEncoderIndex, 2); // WAV, written by the program itself
+    setIniInt(kSettings, kStereoModeIndex, 1);
+
+    TForm1 f(home.path());
+    QSignalSpy started(&f, &TForm1::firstPaintDone);
+    f.show();
+    ASSERT_TRUE(started.wait(5000));
+    // Read again at each start of a recording.
+    setIniString(kDirectories, kRecordDirectory, folder + QLatin1Char('/'));
+    auto* record = f.findChild<QToolButton*>(QStringLiteral("btn_Aufnahme"));
+    auto* stop = f.findChild<QToolButton*>(QStringLiteral("spdbtn_stop"));
+    ASSERT_TRUE(record && stop);
+
+    const QString before = f.statusPanel(3)->text();
+    stop->click();
+    EXPECT_EQ(f.statusPanel(3)->text(), before) << "Stop with nothing recording";
+    EXPECT_FALSE(QDir(folder).exists() && !QDir(folder).isEmpty());
+
+    const QString bitrate = f.statusPanel(2)->text();
+    record->click();
+    EXPECT_EQ(f.statusPanel(3)->text(), QStringLiteral("  Rec "));
+    EXPECT_EQ(f.statusPanel(2)->text(), QStringLiteral("PCM-WAV"));
+    QTest::qWait(1300);
+    EXPECT_EQ(f.statusPanel(0)->text(), QStringLiteral("00:01"));
+    stop->click();
+    EXPECT_TRUE(f.statusPanel(3)->text().isEmpty());
+    EXPECT_EQ(f.statusPanel(2)->text(), bitrate);
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.wav")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_GT(QFileInfo(folder + QLatin1Char('/') + files.first()).size(), 44);
+    EXPECT_TRUE(files.first().endsWith(QStringLiteral(" record.wav")));
+}
+
+} // namespace
