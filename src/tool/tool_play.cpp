@@ -64,11 +64,17 @@ int runPlay(const QStringList& args) {
     BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, onEnd, &wait);
     BASS_ChannelPlay(ch, FALSE);
     const QWORD stopAt = seconds > 0 ? BASS_ChannelSeconds2Bytes(ch, seconds) : QWORD(-1);
-    std::unique_lock lock(wait.mu);
-    // Looked at ten times a second; the end itself wakes this thread at once.
-    while (!wait.ended && BASS_ChannelGetPosition(ch, BASS_POS_BYTE) < stopAt)
-        wait.cv.wait_for(lock, std::chrono::milliseconds(100));
-    lock.unlock();
+    // Looked at ten times a second; the end itself wakes this thread at once. The position is
+    // asked without holding the wait's lock: the end sync takes that lock from inside the mixer,
+    // which holds the channel's.
+    for (;;) {
+        if (BASS_ChannelGetPosition(ch, BASS_POS_BYTE) >= stopAt)
+            break;
+        std::unique_lock lock(wait.mu);
+        if (wait.ended ||
+            wait.cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return wait.ended; }))
+            break;
+    }
     BASS_ChannelStop(ch);
     BASS_StreamFree(ch);
     chan = 0;
