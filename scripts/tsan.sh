@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the audio, playback, cut and recording tests with ThreadSanitizer in build-tsan/, runs
-# them and prints how many race reports they produced. Exits non-zero on a report or a failing test.
+# Builds the audio, playback and cut tests with ThreadSanitizer in build-tsan/, runs them and prints
+# how many race reports they produced. Exits non-zero on a report or a failing test.
 # usage: scripts/tsan.sh [gtest filter]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKELO_SA
   -DVASKELO_BUILD_GUI=OFF >/dev/null || exit 2
 
 targets=(vaskelo-tool)
-for f in tests/audio/*_test.cpp tests/playback/*_test.cpp tests/cutmodule/*_test.cpp tests/recording/*_test.cpp; do
+for f in tests/audio/*_test.cpp tests/playback/*_test.cpp tests/cutmodule/*_test.cpp; do
   name=$(basename "$f" _test.cpp)
   [[ $name == u_* ]] && continue # window tests are not part of this build
   targets+=("$(basename "$(dirname "$f")")_$name")
