@@ -194,7 +194,7 @@ struct SinkQuery {
     std::string wanted; // the sink whose format is asked for; empty = the default sink
     std::vector<DeviceEntry> sinks;
     std::string defaultSink;
-    pa_sample_spec spec{PA_SAMPLE_INVALID, 0, 0};
+    pa_sample_spec sinkFormat{PA_SAMPLE_INVALID, 0, 0};
     bool listing = true; // false: only the format of one sink
     bool done = false;
     bool failed = false;
@@ -209,7 +209,7 @@ void onSink(pa_context*, const pa_sink_info* info, int eol, void* user) {
     if (q->listing)
         q->sinks.push_back({info->description ? info->description : info->name, info->name});
     else
-        q->spec = info->sample_spec;
+        q->sinkFormat = info->sample_spec;
 }
 
 void onServer(pa_context* c, const pa_server_info* info, void* user) {
@@ -271,11 +271,11 @@ std::unique_ptr<Output> makePulseOutput(int rate, const std::string& sink) {
     SinkQuery q;
     q.listing = false;
     q.wanted = sink;
-    const bool known = askServer(q) && pa_sample_spec_valid(&q.spec);
+    const bool known = askServer(q) && pa_sample_spec_valid(&q.sinkFormat);
     // Formats other than these two are converted by the server from float.
     const bool s16 =
-        known && (q.spec.format == PA_SAMPLE_S16LE || q.spec.format == PA_SAMPLE_S16BE);
-    return std::make_unique<PulseOutput>(known ? int(q.spec.rate) : rate, s16, sink);
+        known && (q.sinkFormat.format == PA_SAMPLE_S16LE || q.sinkFormat.format == PA_SAMPLE_S16BE);
+    return std::make_unique<PulseOutput>(known ? int(q.sinkFormat.rate) : rate, s16, sink);
 }
 
 #else

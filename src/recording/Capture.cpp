@@ -32,7 +32,7 @@ bool Capture::open(const QString& source, int rate, int channels, QString* error
     rate_ = rate > 0 ? rate : 44100;
     channels_ = channels > 0 ? channels : 2;
 #ifdef VASKELO_HAVE_PULSE
-    pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(rate_), uint8_t(channels_)};
+    pa_sample_spec captureFormat{PA_SAMPLE_S16LE, uint32_t(rate_), uint8_t(channels_)};
     // 20 ms fragments: the meter follows closely and a stop is answered within one of them.
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
@@ -44,8 +44,8 @@ bool Capture::open(const QString& source, int rate, int channels, QString* error
     const QByteArray name = source.toUtf8();
     auto conn = std::make_unique<Connection>();
     conn->pa = pa_simple_new(nullptr, "Vaskelo", PA_STREAM_RECORD,
-                             name.isEmpty() ? nullptr : name.constData(), "recording", &spec,
-                             nullptr, &attr, &err);
+                             name.isEmpty() ? nullptr : name.constData(), "recording",
+                             &captureFormat, nullptr, &attr, &err);
     if (!conn->pa) {
         if (error)
             *error = QString::fromUtf8(pa_strerror(err));

@@ -131,7 +131,7 @@ long wakeUps() {
     return total;
 }
 
-// The sample specification the server shows for our stream, e.g. "s16le 2ch 44100Hz".
+// The rate, channels and sample format the server shows for our stream, e.g. "s16le 2ch 44100Hz".
 QString streamFormat() {
     const auto r = fixtures::run(QStringLiteral("pactl"),
                                  {QStringLiteral("list"), QStringLiteral("sink-inputs")}, 5000);
