@@ -13,7 +13,9 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsoundtouch-dev libfluidsynth-dev timgm6mb-soundfont libpulse-dev pulseaudio libfftw3-dev
   # CD
-  libcdio-dev libcdio-paranoia-dev libcddb2-dev libcdio-utils cd-paranoia
+  libcdio-dev libcdio-paranoia-dev libcddb2-dev libcdio-utils cd-paranoia libdiscid-dev
+  # printing and help manuals (PDF checks), file associations, the Debian package
+  poppler-utils xdg-utils desktop-file-utils shared-mime-info dpkg-dev fakeroot file
   # data, pictures
   libjpeg62-turbo-dev libpng-dev libsqlite3-dev
   # tests and benchmarks
