@@ -23,17 +23,11 @@ void onTerminate(int) {
 }
 
 // A session that logs out, or a user's kill, ends the program as the Exit command does, so
-// positions, the list and the settings backup are kept.
-void exitOrderlyOnTerminate(TForm1& form) {
+// positions, the list and the settings backup are kept. The signals are caught from the very
+// start; one that arrives while the window is still being built is acted on once it stands.
+void catchTerminate() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &form);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, notifier] {
-        char c = 0;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
-        notifier->setEnabled(false);
-        form.ac_beenden();
-    });
     struct sigaction sa = {};
     sa.sa_handler = onTerminate;
     sigemptyset(&sa.sa_mask);
@@ -43,11 +37,24 @@ void exitOrderlyOnTerminate(TForm1& form) {
     ::sigaction(SIGHUP, &sa, nullptr);
 }
 
+void exitOrderlyOnTerminate(TForm1& form) {
+    if (signalPipe[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, notifier] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
+        notifier->setEnabled(false);
+        form.ac_beenden();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
+    catchTerminate();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vaskelo"));
     QApplication::setOrganizationName(QStringLiteral("vaskelo"));

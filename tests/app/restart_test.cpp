@@ -31,6 +31,8 @@ public:
     QString data() const { return data_; }
 
     // Starts the program with the file, lets it play, and ends it as the session would.
+    // Plays for msecs, or with msecs < 0 until the program holds its single-instance lock
+    // (it is past its first steps then but still building its window).
     bool playFor(const QString& file, int msecs) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -46,7 +48,13 @@ public:
         p.start(testsupport::buildDir() + QStringLiteral("/vaskelo"), {file});
         if (!p.waitForStarted(10000))
             return false;
-        QThread::msleep(msecs);
+        if (msecs >= 0)
+            QThread::msleep(msecs);
+        for (int waited = 0; msecs < 0 && waited < 20000; waited += 2) {
+            if (!QDir(root_).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty())
+                break;
+            QThread::msleep(2);
+        }
         ::kill(pid_t(p.processId()), SIGTERM);
         if (!p.waitForFinished(30000)) {
             p.kill();
@@ -89,6 +97,15 @@ TEST(Restart, PositionsOfEveryRunAreThereAfterTheNextStart) {
     EXPECT_EQ(runs.storedTitles(), (a + QLatin1Char('\n') + b).toStdString());
     ASSERT_TRUE(runs.playFor(a, 1500));
     EXPECT_EQ(runs.storedTitles(), (a + QLatin1Char('\n') + b).toStdString());
+}
+
+// A kill that arrives while the program is still building its window ends it as the Exit
+// command does, not by the signal's default (which would skip saving the list and settings).
+TEST(Restart, TerminateDuringStartEndsOrderly) {
+    ProgramRuns runs;
+    const QString a = runs.root() + QStringLiteral("a.wav");
+    ASSERT_TRUE(testsupport::makeTone(a, 10));
+    EXPECT_TRUE(runs.playFor(a, -1));
 }
 
 // FIFOs under the names of the backup copies: the start does not wait to restore from them,
