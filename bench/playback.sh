@@ -7,16 +7,17 @@
 #
 # usage: bench/playback.sh [--build DIR] [--seconds N] [--rounds R] [--sink-rate HZ]
 #                          [--file-rate HZ] [--from S] [--offscreen] [--count-x] [--spectrum]
-#                          [--tool] [--other-build DIR]
+#                          [--tool] [--other-build DIR] [--effects]
 #   --from S     count CPU from S seconds after each start (steady playback; default 0 = all)
 #   --count-x    add the X server's CPU as well (the window's repaints cost it work)
 #   --spectrum   the program shows its spectrum (off by default)
 #   --tool       adds `vaskelo-tool play FILE --seconds N`: the audio path without a window
 #   --other-build DIR  adds the program of another build folder (before and after a change)
+#   --effects    adds the program with tempo +25 %, the "Bass" equalizer and the spectrum on
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=build seconds=30 rounds=7 sink_rate=44100 file_rate=44100 skip=0 offscreen=0 count_x=0
-spectrum=0 tool=0 other=''
+spectrum=0 tool=0 other='' effects=0
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift ;;
@@ -29,6 +30,7 @@ while [ $# -gt 0 ]; do
     --count-x) count_x=1 ;;
     --spectrum) spectrum=1 ;;
     --tool) tool=1 ;;
+    --effects) effects=1 ;;
     --other-build) other=$(cd "$2" && pwd); shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -99,6 +101,13 @@ cases=(--case "ffmpeg -re -f pulse"
   --case "vaskelo FILE" "$build/vaskelo $file")
 if [ -n "$other" ]; then
   cases+=(--case "vaskelo FILE (other build)" "$other/vaskelo $file")
+fi
+if [ "$effects" = 1 ]; then
+  mkdir -p "$scratch/effects"
+  printf '[settings]\nPlayAfterFileSelect=1\nshowspectrum=1\ntempo=25\nequalizer_isaktiv=1\nequalizer=%s\n' \
+    '10,0F,0D,0C,0B,09,09,0A,0A,0B,0B,1' >"$scratch/effects/vaskelo.ini"
+  cases+=(--case "vaskelo FILE, tempo+equalizer+spectrum"
+    "env VASKELO_DATA_DIR=$scratch/effects $build/vaskelo $file")
 fi
 if [ "$tool" = 1 ]; then
   cases+=(--case "vaskelo-tool play" "$build/vaskelo-tool play $file --seconds $seconds")

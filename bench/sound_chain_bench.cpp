@@ -3,7 +3,7 @@
 // against the same file through the plain chain; both render a generated MP3 in-process, in
 // 1024-frame blocks as the mixer pulls them (goal: ratio <= 1.3). Then the time to draw one
 // spectrum frame at the main window's panel size and at a wide one (goal: under 1 ms).
-// usage: bench_sound_chain [SECONDS]
+// usage: bench_sound_chain [SECONDS] [--live]   (--live: only the real-time part)
 #include "BenchHarness.h"
 #include "audio/Dsp.h"
 #include "audio/bass.h"
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -115,15 +116,17 @@ double load(const bench::Figures& f) {
     return bench::median(v);
 }
 
-void drawFrames(TSpectrum& s, const std::vector<float>& fft, int n) {
+// Frames of changing music: every bar moves, some jump to the top.
+void drawFrames(TSpectrum& s, const std::vector<std::vector<float>>& frames, int n) {
     for (int i = 0; i < n; ++i)
-        s.Draw(fft.data());
+        s.Draw(frames[size_t(i) % frames.size()].data());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+    const bool liveOnly = argc > 2 && std::string(argv[2]) == "--live";
     QTemporaryDir dir;
     const QString mp3 = dir.path() + QStringLiteral("/chain.mp3");
     if (!makeMp3(mp3, seconds)) {
@@ -131,14 +134,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QByteArray name = mp3.toUtf8();
-    const auto chain = bench::compare("playback chain, " + std::to_string(seconds) + " s MP3",
-                                      {{"plain", [&] { render(name, 0); }},
-                                       {"tempo +25 %", [&] { render(name, kTempo); }},
-                                       {"equalizer", [&] { render(name, kEqualizer); }},
-                                       {"spectrum", [&] { render(name, kSpectrum); }},
-                                       {"tempo+equalizer+spectrum", [&] { render(name, kAll); }}});
-    std::printf("ratio of median CPU, all on against plain: %.2f (goal <= 1.3)\n",
-                bench::median(chain[4].cpu) / bench::median(chain[0].cpu));
+    if (!liveOnly) {
+        const auto chain =
+            bench::compare("playback chain, " + std::to_string(seconds) + " s MP3",
+                           {{"plain", [&] { render(name, 0); }},
+                            {"tempo +25 %", [&] { render(name, kTempo); }},
+                            {"equalizer", [&] { render(name, kEqualizer); }},
+                            {"spectrum", [&] { render(name, kSpectrum); }},
+                            {"tempo+equalizer+spectrum", [&] { render(name, kAll); }}});
+        std::printf("ratio of median CPU, all on against plain: %.2f (goal <= 1.3)\n",
+                    bench::median(chain[4].cpu) / bench::median(chain[0].cpu));
+    }
 
     // Playing as a user does, in real time: CPU per second of playing.
     const QString shortMp3 = dir.path() + QStringLiteral("/play.mp3");
@@ -155,8 +161,12 @@ int main(int argc, char** argv) {
         load(live[0]) * 100, load(live[1]) * 100, load(live[1]) / load(live[0]));
     BASS_Free();
 
-    // Drawing alone: full bars in every column, the worst case for the fill.
-    std::vector<float> fft(2049, 0.5f);
+    // Drawing alone, on changing frames (a frame that stands still costs almost nothing).
+    std::vector<std::vector<float>> frames(64, std::vector<float>(2049));
+    uint32_t seed = 1;
+    for (auto& f : frames)
+        for (float& v : f)
+            v = float((seed = seed * 1664525u + 1013904223u) >> 8 & 1023) / 1023.0f * 0.3f;
     for (const auto& [w, h] : {std::pair{574, 60}, std::pair{1600, 60}}) {
         SpectrumStyle style;
         style.DrawType = 1;
@@ -165,7 +175,7 @@ int main(int argc, char** argv) {
         constexpr int kFrames = 1000;
         const auto figs = bench::compare("spectrum frames " + std::to_string(w) + "x" +
                                              std::to_string(h) + ", 1000 per round",
-                                         {{"draw", [&] { drawFrames(s, fft, kFrames); }}});
+                                         {{"draw", [&] { drawFrames(s, frames, kFrames); }}});
         std::printf("one frame: median %.1f us, max %.1f us (goal < 1000 us)\n",
                     bench::median(figs[0].wall) / kFrames * 1e6,
                     *std::max_element(figs[0].wall.begin(), figs[0].wall.end()) / kFrames * 1e6);

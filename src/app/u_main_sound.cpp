@@ -35,7 +35,7 @@ void TForm1::wireSound() {
     // Stopping and pausing show one more frame from the last data.
     auto lastFrame = [this] {
         if (spectrumFeed_->lastFrame(spectrumView_->spectrum()))
-            PB_Spectrum->update();
+            spectrumView_->showChanges();
     };
     connect(player_.get(), &PlayControl::stopped, this, lastFrame);
     connect(player_.get(), &PlayControl::pausedChanged, this, [lastFrame](bool paused) {
@@ -89,5 +89,5 @@ void TForm1::ShowSpectrumPanel() {
 
 void TForm1::spectrumTick() {
     if (spectrumFeed_->tick(currentChannel(), spectrumView_->spectrum()))
-        PB_Spectrum->update();
+        spectrumView_->showChanges();
 }

@@ -142,12 +142,14 @@ void Channel::recent(std::vector<float>& out, int frames, int skipFrames) const 
     out.assign(size_t(frames) * ch, 0.0f);
     skipFrames = std::clamp(skipFrames, 0, int(kHistoryFrames) - frames);
     const int64_t end = int64_t(historyPos_) - skipFrames;
-    for (int i = 0; i < frames; ++i) {
-        const int64_t idx = end - frames + i;
-        if (idx < 0)
-            continue;
-        std::memcpy(&out[size_t(i) * ch], &history_[(size_t(idx) % kHistoryFrames) * ch],
-                    ch * sizeof(float));
+    // Frames before the first one ever written stay silent; the rest is copied in at most two
+    // runs, split where the ring wraps.
+    int i = int(std::max<int64_t>(0, frames - end));
+    while (i < frames) {
+        const size_t slot = size_t(end - frames + i) % kHistoryFrames;
+        const int n = int(std::min<size_t>(size_t(frames - i), kHistoryFrames - slot));
+        std::memcpy(&out[size_t(i) * ch], &history_[slot * ch], size_t(n) * ch * sizeof(float));
+        i += n;
     }
 }
 

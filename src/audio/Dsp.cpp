@@ -119,8 +119,70 @@ void PeakEq::processStereo(Band& b, float* data, int64_t frames) {
     b.z2[1] = r2;
 }
 
+// All bands on both channels in one pass: band k of one frame overlaps band k+1 of the frame
+// before, where band-by-band passes wait on each band's own feedback. Samples stay in double
+// precision between the bands, so the result differs from separate passes (which store each
+// band's output as float) only in the last bit of a float.
+bool PeakEq::processStereoCascade(float* data, int64_t frames) {
+    struct Stage {
+        double b0, b1, b2, a1, a2, l1, l2, r1, r2;
+    };
+    constexpr size_t kMaxStages = 32;
+    Stage stages[kMaxStages];
+    size_t n = 0;
+    for (const Band& b : bands_) {
+        if (b.identity)
+            continue;
+        if (b.params.lChannel >= 0 || n == kMaxStages)
+            return false;
+        stages[n++] = {b.b0, b.b1, b.b2, b.a1, b.a2, 0, 0, 0, 0};
+    }
+    size_t k = 0;
+    for (Band& b : bands_) {
+        if (b.identity)
+            continue;
+        if (b.z1.size() != 2) {
+            b.z1.assign(2, 0.0);
+            b.z2.assign(2, 0.0);
+        }
+        stages[k].l1 = b.z1[0];
+        stages[k].l2 = b.z2[0];
+        stages[k].r1 = b.z1[1];
+        stages[k].r2 = b.z2[1];
+        ++k;
+    }
+    for (int64_t i = 0; i < frames; ++i) {
+        double xl = data[2 * i], xr = data[2 * i + 1];
+        for (size_t j = 0; j < n; ++j) {
+            Stage& st = stages[j];
+            const double yl = st.b0 * xl + st.l1, yr = st.b0 * xr + st.r1;
+            st.l1 = st.b1 * xl - st.a1 * yl + st.l2;
+            st.r1 = st.b1 * xr - st.a1 * yr + st.r2;
+            st.l2 = st.b2 * xl - st.a2 * yl;
+            st.r2 = st.b2 * xr - st.a2 * yr;
+            xl = yl;
+            xr = yr;
+        }
+        data[2 * i] = float(xl);
+        data[2 * i + 1] = float(xr);
+    }
+    k = 0;
+    for (Band& b : bands_) {
+        if (b.identity)
+            continue;
+        b.z1[0] = stages[k].l1;
+        b.z2[0] = stages[k].l2;
+        b.z1[1] = stages[k].r1;
+        b.z2[1] = stages[k].r2;
+        ++k;
+    }
+    return true;
+}
+
 void PeakEq::process(float* data, int64_t frames, int channels, int rate) {
     takeParameters(rate);
+    if (channels == 2 && processStereoCascade(data, frames))
+        return;
     for (Band& b : bands_) {
         if (b.identity)
             continue;

@@ -39,6 +39,7 @@ private:
     };
     static void design(Band& b, int rate);
     static void processStereo(Band& b, float* data, int64_t frames);
+    bool processStereoCascade(float* data, int64_t frames);
     void takeParameters(int rate);
 
     std::array<Slot, kMaxBands> slots_;

@@ -34,7 +34,10 @@ public:
     TSpectrum(int width, int height, const SpectrumStyle& style = {});
 
     const SpectrumStyle& style() const { return style_; }
-    void setStyle(const SpectrumStyle& style) { style_ = style; }
+    void setStyle(const SpectrumStyle& style) {
+        style_ = style;
+        fresh_ = false;
+    }
     // A new size keeps the bars and peaks; the surface starts blank.
     void resize(int width, int height);
     // The picture painted under every frame while active (copied at (0, 0), clipped).
@@ -46,6 +49,13 @@ public:
     // |magnitude| x 500, whole part, at most specHeight.
     static int barValue(float magnitude, int specHeight);
 
+    // The pixels the last Draw changed, as [left, right) x [top, bottom); empty when none did.
+    struct Area {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool empty() const { return left >= right || top >= bottom; }
+    };
+    Area changed() const { return changed_; }
+
     int width() const { return width_; }
     int height() const { return height_; }
     const uint32_t* bits() const { return pixels_.data(); }
@@ -56,6 +66,11 @@ public:
 private:
     void fill(int x1, int y1, int x2, int y2, uint32_t color); // [x1, x2) x [y1, y2), clipped
     void columnSpan(int i, int x, int* left, int* right) const;
+    // Draws column i's bar and peak, limited to the rows [top, bottom).
+    void drawColumn(int i, int x, int y, int top, int bottom);
+    // Columns that share no pixel can be redrawn one by one.
+    bool columnsApart() const;
+    void grow(int left, int top, int right, int bottom);
 
     int width_, height_;
     SpectrumStyle style_;
@@ -63,4 +78,9 @@ private:
     std::vector<uint32_t> background_;
     std::array<int, kColumns> peaks_{};
     std::array<int, kColumns> falloff_{};
+    // Whether the surface holds exactly the last frame, drawn at (lastX_, lastY_): then a new
+    // frame only repaints the rows of the columns that moved.
+    bool fresh_ = false;
+    int lastX_ = 0, lastY_ = 0;
+    Area changed_;
 };

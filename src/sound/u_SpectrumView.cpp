@@ -2,11 +2,20 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 
 SpectrumView::SpectrumView(QWidget* box) : QObject(box), box_(box) {
     box_->installEventFilter(this);
+}
+
+void SpectrumView::showChanges() {
+    if (!spectrum_)
+        return;
+    const TSpectrum::Area a = spectrum_->changed();
+    if (!a.empty())
+        box_->update(QRect(a.left, a.top, a.right - a.left, a.bottom - a.top));
 }
 
 SpectrumView::~SpectrumView() = default;
@@ -21,11 +30,14 @@ void SpectrumView::create(int specHeight) {
     style.FrmClear = true;
     style.FitWidth = true;
     spectrum_ = std::make_unique<TSpectrum>(box_->width(), box_->height(), style);
+    // The frame covers the whole box: nothing under it needs painting first.
+    box_->setAttribute(Qt::WA_OpaquePaintEvent, true);
     box_->update();
 }
 
 void SpectrumView::release() {
     spectrum_.reset();
+    box_->setAttribute(Qt::WA_OpaquePaintEvent, false);
     box_->update();
 }
 
@@ -39,7 +51,8 @@ bool SpectrumView::eventFilter(QObject* o, QEvent* e) {
         const QImage frame(reinterpret_cast<const uchar*>(spectrum_->bits()), spectrum_->width(),
                            spectrum_->height(), spectrum_->width() * 4, QImage::Format_RGB32);
         QPainter p(box_);
-        p.drawImage(0, 0, frame);
+        const QRect r = static_cast<QPaintEvent*>(e)->rect();
+        p.drawImage(r.topLeft(), frame, r);
         return true;
     }
     return QObject::eventFilter(o, e);

@@ -19,6 +19,8 @@ public:
     void create(int specHeight);
     void release();
     TSpectrum* spectrum() const { return spectrum_.get(); }
+    // Repaints only the part of the box the last frame changed.
+    void showChanges();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -1,10 +1,12 @@
 // Equalizer, FFT, levels, tempo and position syncs on decoding channels.
 #include "AudioFixtures.h"
+#include "audio/Dsp.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -134,3 +136,30 @@ TEST_F(Dsp, MixTimePositionSyncCanLoopTheChannel) {
 }
 
 } // namespace
+
+// All bands on both channels run as one cascade; bands tied to one channel run one by one.
+// Both must give the same samples to float precision, block after block (the state carries
+// over; the cascade keeps double precision between its bands).
+TEST(PeakEqCascade, EqualsBandByBandPasses) {
+    audio::PeakEq both, perChannel;
+    const float centres[] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000, 20000};
+    const float gains[] = {6, -4, 0, 3, -10, 10, 0, -2, 5, 8, 1};
+    int slot = 0;
+    for (int band = 0; band < 11; ++band) {
+        both.setBand({band, 2.5f, 0.0f, centres[band], gains[band], BASS_BFX_CHANALL});
+        for (int channel = 0; channel < 2; ++channel)
+            perChannel.setBand({slot++, 2.5f, 0.0f, centres[band], gains[band], channel});
+    }
+    uint32_t seed = 3;
+    std::vector<float> a(2 * 1000), b;
+    for (int block = 0; block < 5; ++block) {
+        for (float& v : a)
+            v = float(int32_t(seed = seed * 1664525u + 1013904223u)) / 2147483648.0f;
+        b = a;
+        both.process(a.data(), 1000, 2, 44100);
+        perChannel.process(b.data(), 1000, 2, 44100);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-5 * std::max(1.0f, std::fabs(b[i])))
+                << "block " << block << " sample " << i;
+    }
+}

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -139,6 +140,66 @@ TEST(Spectrum, BackgroundPictureShowsUnderTheBars) {
     EXPECT_EQ(s.pixel(0, 0), 1u);
     EXPECT_EQ(s.pixel(3, 1), 8u);
     EXPECT_EQ(s.pixel(2, 1), 0xffffffffu);
+}
+
+// Frames after the first repaint only the columns that moved; they must equal frames drawn
+// whole, and every pixel that changed must lie in the area reported for repainting.
+TEST(Spectrum, RepaintingWhatMovedGivesTheSameFramesAsDrawingWhole) {
+    struct Case {
+        const char* name;
+        int width, height, drawType, colWidth;
+        bool fit, showPeak, frmClear, picture;
+    } cases[] = {
+        {"lines", 200, 100, 0, 5, false, true, true, false},
+        {"columns past the edge", 574, 60, 1, 5, false, true, true, false},
+        {"fitted columns", 574, 60, 1, 5, true, true, true, false},
+        {"fitted columns sharing pixels", 100, 60, 1, 5, true, true, true, false},
+        {"no peaks", 300, 40, 1, 1, true, false, true, false},
+        {"background picture", 260, 50, 1, 1, false, true, true, true},
+        {"no clearing", 200, 100, 1, 2, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SpectrumStyle style;
+        style.DrawType = c.drawType;
+        style.ColWidth = c.colWidth;
+        style.FitWidth = c.fit;
+        style.ShowPeak = c.showPeak;
+        style.FrmClear = c.frmClear;
+        style.SpecHeight = c.height - 5;
+        style.PeakColor = 0xffff0000;
+        TSpectrum fast(c.width, c.height, style), whole(c.width, c.height, style);
+        std::vector<uint32_t> picture(size_t(c.width * c.height));
+        for (size_t i = 0; i < picture.size(); ++i)
+            picture[i] = 0xff000000u | uint32_t(i * 2654435761u >> 8);
+        if (c.picture) {
+            fast.SetBackGround(true, picture.data(), c.width, c.height);
+            whole.SetBackGround(true, picture.data(), c.width, c.height);
+        }
+        uint32_t seed = 7;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        Fft fft{};
+        for (int frame = 0; frame < 200; ++frame) {
+            // Loud stretches, silence and single spikes, so bars jump, sink and stand still.
+            for (float& v : fft)
+                v = frame % 50 > 40 ? 0.0f : float(next() % 1000) / 1000.0f * 0.3f;
+            if (frame % 7 == 0)
+                fft[size_t(5 + next() % 129)] = 1.0f;
+            std::vector<uint32_t> before(fast.bits(), fast.bits() + c.width * c.height);
+            whole.setStyle(whole.style()); // forces a whole frame
+            fast.Draw(fft.data());
+            whole.Draw(fft.data());
+            const TSpectrum::Area a = fast.changed();
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    ASSERT_EQ(fast.pixel(x, y), whole.pixel(x, y))
+                        << c.name << ": frame " << frame << " at " << x << "," << y;
+                    if (before[size_t(y * c.width + x)] != fast.pixel(x, y))
+                        ASSERT_TRUE(x >= a.left && x < a.right && y >= a.top && y < a.bottom)
+                            << c.name << ": frame " << frame << " changed " << x << "," << y
+                            << " outside the reported area";
+                }
+        }
+    }
 }
 
 TEST(Spectrum, FeedDrawsOnlyForAPlayingChannel) {
