@@ -70,6 +70,18 @@ void FileConverter::setRunning(bool on) {
         ui.runningChanged(on);
 }
 
+std::optional<ConvertOutcome> FileConverter::declined(ConvertRows& rows, int row,
+                                                      const QString& target) {
+    const QString name = rows.name(row);
+    const QString ext = fileExtension(name).toLower();
+    if (!needsConfirmation(ext, target) ||
+        (ui.confirm && ui.confirm(confirmationQuestion(ext, target))))
+        return std::nullopt;
+    rows.setChecked(row, false);
+    return ConvertOutcome{
+        row, rows.folder(row) + name, QString(), ConvertOutcome::Declined, QString(), {}};
+}
+
 bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
     const QString target = output_ext.toLower();
     // The event loop runs while ffmpeg works; a second start from there must not nest.
@@ -102,18 +114,13 @@ bool FileConverter::f_convert(const QString& output_ext, ConvertRows& rows) {
     for (int row = firstRow; jobs <= 1 && row < rows.count(); ++row) {
         if (!rows.checked(row))
             continue;
-        const QString name = rows.name(row);
-        const QString folder = rows.folder(row);
-        const QString ext = fileExtension(name).toLower();
-
-        if (needsConfirmation(ext, target) &&
-            !(ui.confirm && ui.confirm(confirmationQuestion(ext, target)))) {
-            rows.setChecked(row, false);
+        if (const auto no = declined(rows, row, target)) {
             if (ui.titleDone)
-                ui.titleDone(
-                    {row, folder + name, QString(), ConvertOutcome::Declined, QString(), {}});
+                ui.titleDone(*no);
             continue;
         }
+        const QString name = rows.name(row);
+        const QString folder = rows.folder(row);
 
         bool keepTicked = false;
         if (isConvertibleSource(name)) {
@@ -290,16 +297,12 @@ void FileConverter::convertInParallel(const QString& target, ConvertRows& rows, 
         batch.waitForSlot();
         if (convert_abbrechen_)
             break;
-        const QString name = rows.name(row);
-        const QString folder = rows.folder(row);
-        const QString ext = fileExtension(name).toLower();
-        if (needsConfirmation(ext, target) &&
-            !(ui.confirm && ui.confirm(confirmationQuestion(ext, target)))) {
-            rows.setChecked(row, false);
-            batch.add({{row, folder + name, QString(), ConvertOutcome::Declined, QString(), {}},
-                       WorkerResult::Failed});
+        if (const auto no = declined(rows, row, target)) {
+            batch.add({*no, WorkerResult::Failed});
             continue;
         }
+        const QString name = rows.name(row);
+        const QString folder = rows.folder(row);
         if (!isConvertibleSource(name)) {
             rows.setChecked(row, false);
             batch.add({{row, folder + name, QString(), ConvertOutcome::Skipped, QString(), {}},

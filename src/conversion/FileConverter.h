@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // What the tag transfer after a conversion did.
 struct TagCarryOver {
@@ -81,6 +82,9 @@ private:
     // The run with more than one job: ffmpeg runs on worker threads, questions, tags and
     // results stay on the caller's thread in playlist order.
     void convertInParallel(const QString& target, ConvertRows& rows, int firstRow);
+    // Asks about a row whose conversion needs the user's word; when declined the row is
+    // unticked and its report returned.
+    std::optional<ConvertOutcome> declined(ConvertRows& rows, int row, const QString& target);
     // Reports a converted or failed title (unticking the first); true when it was converted.
     bool reportTitle(const ConvertOutcome& out, ConvertRows& rows);
     ConvertOutcome convertOne(int row, const QString& folder, const QString& name,

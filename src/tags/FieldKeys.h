@@ -27,6 +27,11 @@ inline TagPicture panelPicture(const FlacPictureInfo& info, QByteArray&& data) {
     return TagPicture{info.MIMEType, int(info.PictureType), info.Description, std::move(data)};
 }
 
+// The error of a tag that did not load, as the tool and the panel report it.
+inline QString loadError(const QString& path, int code) {
+    return QStringLiteral("can't load %1. (code %2)").arg(path).arg(code);
+}
+
 FieldKeys flacKeys();
 FieldKeys oggKeys(); // Ogg Vorbis and Opus
 FieldKeys wmaKeys();

@@ -22,10 +22,6 @@ constexpr FieldKey kKeys[] = {
     {"copyright", "COPYRIGHT", {"Recording Studio or Location"}},
 };
 
-QString loadError(const QString& path, int code) {
-    return QStringLiteral("can't load %1. (code %2)").arg(path).arg(code);
-}
-
 } // namespace
 
 namespace tagfields {

@@ -21,10 +21,6 @@ constexpr FieldKey kKeys[] = {
     {"copyright", "Copyright"},
 };
 
-QString loadError(const QString& path, int code) {
-    return QStringLiteral("can't load %1. (code %2)").arg(path).arg(code);
-}
-
 } // namespace
 
 namespace tagfields {
