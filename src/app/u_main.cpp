@@ -92,6 +92,7 @@ void TForm1::FormCreate(const QString& appDir) {
     setCentralWidget(splitter_.get());
     buildStatusBar();
     buildMenus();
+    wireFileRegister();
     buildListMenu();
     buildTray();
 

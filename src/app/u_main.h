@@ -125,6 +125,10 @@ private:
     void selectAndCentre(int row);
     void updateRowCount();
 
+    // The hidden "Dateien registrieren" entry (u_main_associate.cpp).
+    void wireFileRegister();
+    void ac_fileregister();
+
     // Conversion of ticked rows (u_main_conversion.cpp).
     void wireConversion();
     // Normalisation, MP3 merge and copy to a storage medium (u_main_batches.cpp).

@@ -273,6 +273,11 @@
     X(OpenMixerInputs, 822)                                                                        \
     X(RecordButton, 823)                                                                           \
     X(RecordOptionsButton, 824)                                                                    \
+    X(AssociationProgramMissing, 880)                                                              \
+    X(AssociationProgramName, 881)                                                                 \
+    X(AssociationCannotRead, 882)                                                                  \
+    X(AssociationDone, 883)                                                                        \
+    X(AssociationRefreshFailed, 884)                                                               \
     X(CannotWrite, 900)                                                                            \
     X(DiskFull, 901)                                                                               \
     X(PermissionDenied, 902)                                                                       \
