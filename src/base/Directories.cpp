@@ -71,9 +71,9 @@ void computeDirectories(const QString& appDir, bool prepare, bool restoreBackup)
         iniSavePath = dataDir + QStringLiteral("backup/");
     } else {
         iniPath = AppPath;
-        // A program folder we cannot write to keeps settings and databases in the user's data
-        // folder.
-        if (!folderWritable(AppPath))
+        // A program folder we cannot write to, or an installed one (even when root could
+        // write there), keeps settings and databases in the user's data folder.
+        if (!folderWritable(AppPath) || QFileInfo::exists(AppPath + QStringLiteral("installed")))
             iniPath = withTrailingSlash(
                 QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                 QStringLiteral("/vaskelo"));

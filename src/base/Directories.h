@@ -2,6 +2,8 @@
 // written back to the settings file; plus the backup and restore of settings and database.
 // VASKELO_DATA_DIR, when set, is the folder of the settings file, the databases and their
 // backup copies (tests, portable use, several profiles).
+// Without it they live in the program folder, unless that folder cannot be written or holds
+// the marker file "installed" (a package's program folder): then in $XDG_DATA_HOME/vaskelo/.
 #pragma once
 
 #include <QString>
