@@ -47,9 +47,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Vaskelo")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop audio workstation: play, record, cut, convert, tag")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vaskelo plays a playlist, records what the computer plays, cuts files in a waveform\n"
-    "editor, converts, normalises and merges audio through ffmpeg, rips audio CDs and edits\n"
-    "tags and cover pictures.")
+    "Vaskelo plays a playlist, records what the computer plays, cuts files in a waveform \
+editor, converts, normalises and merges audio through ffmpeg, rips audio CDs and edits \
+tags and cover pictures.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

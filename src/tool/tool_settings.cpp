@@ -8,6 +8,8 @@
 #include "tool/Commands.h"
 #include "tool/ToolArgs.h"
 
+#include <QDir>
+
 namespace {
 
 const ToolOption kSectionOption{QStringLiteral("section"), QStringLiteral("NAME"),
@@ -77,6 +79,9 @@ int setCommand(const QStringList& args) {
         return *exit;
     setSettingsReadOnly(false);
     QString error;
+    // A first run of an installed program has no settings folder yet; the program makes it
+    // at start, and so does the one command that writes settings.
+    QDir().mkpath(iniPath);
     if (!writeIniValue(iniPath, sectionOf(a), a.positional.at(0), a.positional.at(1), &error)) {
         toolError(QStringLiteral("settings set: ") + error);
         return 1;

@@ -46,6 +46,24 @@ TEST(DataDir, WithoutItTheProgramFolderHoldsTheSettings) {
     EXPECT_TRUE(iniSavePath.startsWith(home.path() + "home/")) << iniSavePath.toStdString();
 }
 
+// An installed program folder is writable for root, yet settings still go to the user's data
+// folder and nothing is written beside the program.
+TEST(DataDir, InstalledProgramFolderKeepsSettingsInTheUsersFolder) {
+    testsupport::ScratchHome home;
+    qunsetenv("VASKELO_DATA_DIR");
+    const QString program = home.path() + "usr/lib/vaskelo/";
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(testsupport::writeFile(program + "installed", "marker\n"));
+    setupDirectories(program);
+    const QString userData = home.path() + "home/.local/share/vaskelo/";
+    EXPECT_EQ(AppPath, program);
+    EXPECT_EQ(iniPath, userData);
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kVolume, 42);
+    EXPECT_TRUE(QFile::exists(userData + "vaskelo.ini"));
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"installed"});
+}
+
 TEST(DataDir, ReadingTheFoldersCreatesAndWritesNothing) {
     testsupport::ScratchHome home;
     const QString data = home.path() + "data/";
