@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -226,6 +227,72 @@ TEST(MimeAppsList, HandEditedListKeptLineByLine) {
               (QStringList{QStringLiteral("other.desktop"), kId}));
     // The line in the section that only looks like ours is not ours.
     EXPECT_TRUE(after.contains("[Added Associations]x\nx-scheme-handler/http=browser.desktop;\n"));
+}
+
+// Random lists built from the pieces real ones are made of, and raw bytes: the edit is
+// idempotent, lists the program for every type, and keeps every line that is not one of our
+// types' lines, in order.
+TEST(MimeAppsList, RandomListsKeepForeignLines) {
+    const QList<QByteArray> pieces = {"[Added Associations]",
+                                      "[Default Applications]",
+                                      "[Removed Associations]",
+                                      "[Added Associations",
+                                      " [Added Associations] ",
+                                      "# comment",
+                                      "",
+                                      "audio/mpeg=a.desktop;",
+                                      "audio/flac=",
+                                      "audio/mpeg = vaskelo.desktop",
+                                      "audio/ogg=b.desktop;;c.desktop",
+                                      "text/plain=x.desktop",
+                                      "=",
+                                      "garbage \xff\x00 bytes",
+                                      "audio/x-wav=vaskelo.desktop;",
+                                      "\r",
+                                      "[Odd]"};
+    std::mt19937 rng(20261213);
+    const QStringList types = associationMimeTypes();
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray before;
+        const int n = int(rng() % 12);
+        for (int i = 0; i < n; ++i) {
+            if (rng() % 7 == 0) {
+                for (int k = int(rng() % 9); k > 0; --k)
+                    before += char(rng() % 256);
+            } else {
+                before += pieces[int(rng() % pieces.size())];
+            }
+            if (i + 1 < n || rng() % 2)
+                before += rng() % 5 == 0 ? "\r\n" : "\n";
+        }
+        SCOPED_TRACE(before.toPercentEncoding().toStdString());
+        const QByteArray after = mimeapps::addAssociations(before, types, kId);
+        ASSERT_EQ(mimeapps::addAssociations(after, types, kId), after);
+        for (const QString& t : types)
+            ASSERT_TRUE(mimeapps::addedAssociations(after, t).contains(kId)) << t.toStdString();
+        // Lines that are not key lines of our types come through unchanged and in order.
+        const auto foreign = [&](const QByteArray& text) {
+            QList<QByteArray> out;
+            for (QByteArray line : text.split('\n')) {
+                const QByteArray key = line.left(line.indexOf('=')).trimmed();
+                if (line.contains('=') && types.contains(QString::fromUtf8(key)))
+                    continue;
+                out.append(line);
+            }
+            return out;
+        };
+        QList<QByteArray> a = foreign(before), b = foreign(after);
+        qsizetype j = 0;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QByteArray& line = a[i];
+            // The last line may gain its line end; new lines and headers may be added.
+            const bool last = i + 1 == a.size();
+            while (j < b.size() && b[j] != line && !(last && b[j] == line + '\r'))
+                ++j;
+            ASSERT_LT(j, b.size()) << "lost: " << line.toStdString();
+            ++j;
+        }
+    }
 }
 
 } // namespace
