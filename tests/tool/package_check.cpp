@@ -145,6 +145,38 @@ TEST_F(Package, SettingsGoToTheUsersFoldersNotTheProgramFolder) {
     EXPECT_EQ(get.out.trimmed(), "2");
 }
 
+// The installed program itself starts without a display, keeps its settings in the user's
+// folder and ends in order on a terminate signal, leaving the program folder as it was.
+TEST_F(Package, ProgramStartsAndKeepsTheProgramFolderClean) {
+    const QString home = dir_->filePath(QStringLiteral("home3"));
+    const QString runtime = dir_->filePath(QStringLiteral("runtime3"));
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList before = testsupport::fileTree(root_);
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove(QStringLiteral("VASKELO_DATA_DIR"));
+    e.insert(QStringLiteral("HOME"), home);
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(e);
+    p.start(root_ + QStringLiteral("/usr/bin/vaskelo"), {});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString ini = home + QStringLiteral("/.local/share/vaskelo/vaskelo.ini");
+    const bool wrote = testsupport::runUntil([&] { return QFileInfo::exists(ini); }, 30000);
+    p.terminate();
+    const bool ended = p.waitForFinished(20000);
+    if (!ended)
+        p.kill();
+    EXPECT_TRUE(wrote) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(testsupport::fileTree(root_), before);
+}
+
 TEST_F(Package, FilesLieWhereTheDesktopLooks) {
     const QString usr = root_ + QStringLiteral("/usr");
     // Data under share/vaskelo, reached from the program folder.
