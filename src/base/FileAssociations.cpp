@@ -64,8 +64,10 @@ bool writeIfChanged(const QString& path, const QByteArray& bytes, QString* error
         *error = fileWriteError(path, EINVAL);
         return false;
     }
+    // Unchanged files are left alone, so a second registration writes nothing.
     QFile old(path);
-    if (regularfile::isRegular(path) && old.open(QIODevice::ReadOnly) && old.readAll() == bytes)
+    if (info.isFile() && info.size() == bytes.size() && old.open(QIODevice::ReadOnly) &&
+        old.readAll() == bytes)
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
     return safeWriteFile(path, bytes, error);

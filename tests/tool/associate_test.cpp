@@ -278,6 +278,8 @@ TEST_F(Associate, WritesSurviveFullDiskAndKills) {
                   QStringList());
         const QString apps = data_ + QStringLiteral("/applications");
         EXPECT_TRUE(testsupport::strayFiles(apps, {QStringLiteral("vaskelo.desktop")}).isEmpty());
+        const QString packages = data_ + QStringLiteral("/mime/packages");
+        EXPECT_TRUE(testsupport::strayFiles(packages, {QStringLiteral("vaskelo.xml")}).isEmpty());
     }
     // A later run finishes the work and clears what killed runs left.
     QDir(data_).removeRecursively();
