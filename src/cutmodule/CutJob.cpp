@@ -136,7 +136,7 @@ CutResult CutJob::SchnitteAlsSingleDatei() {
     if (!failed.isEmpty())
         res.message = tx(Tx::CutSinglesFailed).arg(failed.join(QStringLiteral(", ")));
     else if (!res.canceled)
-        res.message = tx(Tx::CutSinglesDone).arg(QDir::toNativeSeparators(r_.outputDir));
+        res.message = txLines(Tx::CutSinglesDone).arg(QDir::toNativeSeparators(r_.outputDir));
     return res;
 }
 
@@ -199,10 +199,10 @@ CutResult CutJob::DoCutworkWithFileList(bool CutOrMerge) {
         res.outputs.append(out);
     if (res.ok)
         res.message =
-            tx(Tx::CutFileDone)
+            txLines(Tx::CutFileDone)
                 .arg(QDir::toNativeSeparators(r_.outputDir), QFileInfo(out.target).fileName());
     else
-        res.message = tx(Tx::CutsFailed) +
+        res.message = txLines(Tx::CutsFailed) +
                       (out.error.isEmpty() ? QString() : QStringLiteral("\n\n") + out.error);
     return res;
 }

@@ -119,10 +119,16 @@ QStringList partArguments(const QString& ext, const QString& source, double star
     if (!f)
         return {};
     QStringList a = ffmpegInputOptions();
-    a << QStringLiteral("-i") << source << QStringLiteral("-ss") << SecToFfmpeg(start)
-      << QStringLiteral("-to") << SecToFfmpeg(stop) << QStringLiteral("-vn")
-      << QStringLiteral("-sn") << QStringLiteral("-dn") << QStringLiteral("-map")
-      << QStringLiteral("0:a:0");
+    const QStringList range = {QStringLiteral("-ss"), SecToFfmpeg(start), QStringLiteral("-to"),
+                               SecToFfmpeg(stop)};
+    // Copied frames are picked where the input is read: seeking on the output side would drop
+    // the first frame, whose time lies before 0 by the encoder's delay.
+    if (copies(ext, copy))
+        a << range << QStringLiteral("-i") << source;
+    else
+        a << QStringLiteral("-i") << source << range;
+    a << QStringLiteral("-vn") << QStringLiteral("-sn") << QStringLiteral("-dn")
+      << QStringLiteral("-map") << QStringLiteral("0:a:0");
     if (copies(ext, copy))
         a << QStringLiteral("-c:a") << QStringLiteral("copy");
     else
@@ -137,9 +143,14 @@ QStringList singleArguments(const QString& ext, const QString& source, double st
     if (!f)
         return {};
     QStringList a = {QStringLiteral("-y")};
-    a << ffmpegInputOptions() << QStringLiteral("-i") << source << QStringLiteral("-ss")
-      << secondsText3(start) << QStringLiteral("-to") << secondsText3(stop)
-      << QStringLiteral("-map") << QStringLiteral("0:a");
+    const QStringList range = {QStringLiteral("-ss"), secondsText3(start), QStringLiteral("-to"),
+                               secondsText3(stop)};
+    a << ffmpegInputOptions();
+    if (copies(ext, copy))
+        a << range << QStringLiteral("-i") << source;
+    else
+        a << QStringLiteral("-i") << source << range;
+    a << QStringLiteral("-map") << QStringLiteral("0:a");
     if (copies(ext, copy))
         a << QStringLiteral("-c:a") << QStringLiteral("copy");
     else

@@ -1,4 +1,5 @@
 #include "cutmodule/u_schneidmodul.h"
+#include "cutmodule/u_sortCuts.h"
 
 #include "base/IniFile.h"
 #include "base/Paths.h"

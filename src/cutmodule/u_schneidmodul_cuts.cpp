@@ -58,6 +58,8 @@ CutResult Tfrm_schneidmodul::runCutOperation(CutOperation op) {
     // ffmpeg runs on a worker thread; this one keeps the windows painted and Cancel live.
     std::future<CutResult> done = std::async(std::launch::async, [&job] { return job.run(); });
     while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (progress.wasCanceled())
+            job.cancel();
         progress.setValue(job.progress());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

@@ -67,11 +67,6 @@ void printOutput(const CutOutput& o) {
               QLatin1Char('\n'));
 }
 
-struct BassSession {
-    BassSession() { BASS_Init(0, 44100, 0, nullptr, nullptr); }
-    ~BassSession() { BASS_Free(); }
-};
-
 } // namespace
 
 int runCutExport(const QStringList& args) {
@@ -99,7 +94,7 @@ int runCutExport(const QStringList& args) {
         toolError(QStringLiteral("cuts export: cannot open the database"));
         return 1;
     }
-    BassSession bass;
+    // Decoding streams need no output device: the sound server is never asked.
     if (const QString p = fileProblem(file); !p.isEmpty()) {
         toolError(QStringLiteral("cuts export: %1: %2").arg(file, p));
         return 1;

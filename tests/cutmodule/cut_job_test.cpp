@@ -53,19 +53,24 @@ struct CutJobTest : ::testing::Test {
         r.ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         return r;
     }
-    // The result holds the pieces, in order, and nothing else.
+    // The result holds the pieces, in order, and nothing else. Its length is what ffmpeg
+    // decodes (an MP3 container's duration also counts the encoder's padding); ffprobe reads
+    // the codec and tags.
     static void expectPieces(const QString& source, const QString& result,
-                             const QList<Piece>& pieces, double tolerance = 0.03) {
+                             const QList<Piece>& pieces, double tolerance = 0.03,
+                             double minCorrelation = 0.9) {
         double total = 0;
         for (const Piece& p : pieces)
             total += p.length;
-        EXPECT_NEAR(probeSeconds(result), total, tolerance * pieces.size()) << result.toStdString();
         const auto src = decodeMono(source);
         const auto res = decodeMono(result);
+        EXPECT_NEAR(double(res.size()) / kRate, total, tolerance * pieces.size())
+            << result.toStdString();
         for (const Piece& p : pieces)
-            for (double at : {0.3, p.length - 0.55}) {
+            for (double at : {0.5, p.length - 0.5}) {
                 const Match m = locate(src, res, p.outStart + at, p.srcStart + at);
-                EXPECT_GT(m.correlation, 0.9) << "piece at " << p.outStart << " + " << at;
+                EXPECT_GT(m.correlation, minCorrelation)
+                    << "piece at " << p.outStart << " + " << at;
                 EXPECT_NEAR(m.sourceSec, p.srcStart + at, tolerance)
                     << "piece at " << p.outStart << " + " << at;
             }
@@ -91,7 +96,7 @@ TEST_F(CutJobTest, RemovesTwoCutsFromAFiveMinuteMp3) {
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     ASSERT_EQ(r.outputs.size(), 1);
     EXPECT_EQ(r.outputs[0].target, out + QStringLiteral("Song-cut.mp3"));
-    EXPECT_EQ(r.message, tx(Tx::CutFileDone).arg(out, QStringLiteral("Song-cut.mp3")));
+    EXPECT_EQ(r.message, txLines(Tx::CutFileDone).arg(out, QStringLiteral("Song-cut.mp3")));
     EXPECT_EQ(job.progress(), 1000);
     expectPieces(longMp3(), r.outputs[0].target, {{0, 0, 10}, {10, 20, 80}, {90, 130, 170}});
     // Re-encoded as the source's format, with the source's tags.
@@ -103,7 +108,9 @@ TEST_F(CutJobTest, RemovesTwoCutsFromAFiveMinuteMp3) {
     EXPECT_EQ(testsupport::fileSha256(longMp3()), before);
 }
 
-// Stream copy cuts at frame boundaries: the source's frames, a frame's length off at most.
+// Stream copy cuts at frame boundaries and keeps the source's frames. Each part may start and
+// end up to a frame (26 ms) away from the asked time, and that adds up over the joins: the
+// third piece lies within three frames of its place.
 TEST_F(CutJobTest, StreamCopyKeepsTheSourceFrames) {
     CutRequest req =
         request(CutOperation::Remove, longMp3(), {{1, {10, 20}}, {2, {100, 130}}}, 300);
@@ -112,7 +119,7 @@ TEST_F(CutJobTest, StreamCopyKeepsTheSourceFrames) {
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     const QString target = r.outputs[0].target;
     EXPECT_EQ(probe(target, "stream=bit_rate"), QStringLiteral("128000"));
-    expectPieces(longMp3(), target, {{0, 0, 10}, {10, 20, 80}, {90, 130, 170}}, 0.03);
+    expectPieces(longMp3(), target, {{0, 0, 10}, {10, 20, 80}, {90, 130, 170}}, 0.08);
     expectOnly({"Song-cut.mp3"});
 }
 
@@ -175,7 +182,7 @@ TEST_F(CutJobTest, FailuresLeaveNothingBehind) {
          {{1, {0, 3}}, {2, {2.5, 5}}},
          {},
          {},
-         tx(Tx::CutsFailed) + "\n\n" + tx(Tx::CutsCoverTitle)},
+         txLines(Tx::CutsFailed) + "\n\n" + tx(Tx::CutsCoverTitle)},
         {"unsupported type",
          CutOperation::Merge,
          m4a,
@@ -203,7 +210,7 @@ TEST_F(CutJobTest, FailuresLeaveNothingBehind) {
          {{1, {0, 1}}},
          {},
          {},
-         tx(Tx::CutsFailed)},
+         txLines(Tx::CutsFailed)},
         {"single from text",
          CutOperation::Singles,
          text,

@@ -56,7 +56,7 @@ TEST_F(ToolCutExportTest, RemoveMergeAndSingles) {
     EXPECT_NEAR(lines[0]["seconds"].toDouble(), 16, 0.03);
     const auto src = decodeMono(file);
     const auto cut = decodeMono(lines[0]["target"].toString());
-    for (auto [at, from] : {std::pair{1.0, 1.0}, {2.5, 4.5}, {13.0, 15.0}, {15.5, 19.5}}) {
+    for (auto [at, from] : {std::pair{1.0, 1.0}, {2.5, 4.5}, {13.0, 17.0}, {15.5, 19.5}}) {
         const Match m = locate(src, cut, at, from);
         EXPECT_GT(m.correlation, 0.95) << at;
         EXPECT_NEAR(m.sourceSec, from, 0.002) << at;

@@ -4,6 +4,7 @@
 // and Cancel; the sort button renumbers and the strip follows; Escape asks before closing.
 #include "audio/bass.h"
 #include "base/IniFile.h"
+#include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "cutmodule/u_schneidmodul.h"
@@ -17,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -113,6 +115,8 @@ TEST_F(CutWindowTest, SetSaveSelectAndPlayACutForThreePasses) {
 TEST_F(CutWindowTest, PopupRunsTheOperationsWithProgressAndCancel) {
     const QString out = home.path() + QStringLiteral("records/");
     setIniString(SettingsKeys::kDirectories, SettingsKeys::kRecordDirectory, out);
+    AppPath = testsupport::buildDir() + QStringLiteral("/");
+    prgffmpeg = AppPath + QStringLiteral("ffmpeg/ffmpeg");
     auto w = window(file);
     w->show();
     QMenu* popup = w->popupMenu();
@@ -139,7 +143,7 @@ TEST_F(CutWindowTest, PopupRunsTheOperationsWithProgressAndCancel) {
     };
     w->findChild<QAction*>(QStringLiteral("SchnitteausDateientfernen1"))->trigger();
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(told[0], tx(Tx::CutFileDone).arg(out, QStringLiteral("take \"one\"-cut.wav")));
+    EXPECT_EQ(told[0], txLines(Tx::CutFileDone).arg(out, QStringLiteral("take \"one\"-cut.wav")));
     EXPECT_TRUE(sawProgress);
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("take \"one\"-cut.wav")));
 
@@ -147,7 +151,7 @@ TEST_F(CutWindowTest, PopupRunsTheOperationsWithProgressAndCancel) {
     w->watch = [&](CutJob&) {
         QTimer::singleShot(0, [&] {
             if (auto* p = w->findChild<QProgressDialog*>())
-                p->cancel();
+                p->findChild<QPushButton*>()->click();
         });
     };
     w->findChild<QAction*>(QStringLiteral("Schnitteverbinden1"))->trigger();
