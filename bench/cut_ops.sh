@@ -15,8 +15,8 @@ mkdir -p "$VASKELO_DATA_DIR" "$HOME" "$scratch/out" "$scratch/hand"
 tool="$build/vaskelo-tool"
 src="$scratch/long.mp3"; db="$scratch/cuts.db"
 total=$((minutes * 60))
-# Two cuts: one minute a tenth into the title, 100 s at half of it.
-a1=$((total / 10)); a2=$((a1 + 60)); b1=$((total / 2)); b2=$((b1 + 100))
+# Two cuts: a 60th of the title a tenth into it, a 36th at its half (60 min: 60 s and 100 s).
+a1=$((total / 10)); a2=$((a1 + total / 60)); b1=$((total / 2)); b2=$((b1 + total / 36))
 
 echo "generating a $minutes-minute MP3 ..."
 ffmpeg -v error -y -f lavfi -i "anoisesrc=d=$total:c=pink:seed=3:r=44100:a=0.3" -ac 2 \
@@ -54,4 +54,4 @@ echo "== remove two cuts from a $minutes-minute MP3: tool against the same ffmpe
 echo "== stream copy against re-encoding"
 "$here/compare.py" --rounds "$rounds" \
   --case "re-encode" "$tool cuts export $src --remove --to $scratch/out --db $db" \
-  --case "--copy" "$tool cuts export $src --remove --copy --to $scratch/out --db $db"
+  --case "stream copy" "$tool cuts export $src --remove --copy --to $scratch/out --db $db"
