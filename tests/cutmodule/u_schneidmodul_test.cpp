@@ -162,6 +162,28 @@ TEST_F(CutWindowTest, PopupRunsTheOperationsWithProgressAndCancel) {
     EXPECT_EQ(w->editor().store().cutCount(file), 1);
 }
 
+// The stream-copy choice is offered for MP3 titles and read back from the settings file by
+// the next window.
+TEST_F(CutWindowTest, StreamCopyChoiceIsRemembered) {
+    const QString mp3 = home.path() + QStringLiteral("song.mp3");
+    ASSERT_TRUE(testsupport::makeTone(mp3, 2, 440));
+    {
+        auto w = window(mp3);
+        w->show();
+        QAction* copy = w->findChild<QAction*>(QStringLiteral("SchnitteOhneNeukodierung1"));
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w.get(), &e);
+        w->popupMenu()->hide();
+        ASSERT_TRUE(copy->isEnabled());
+        EXPECT_FALSE(copy->isChecked());
+        copy->trigger();
+    }
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, SettingsKeys::kCutStreamCopy, 0), 1);
+    auto again = window(mp3);
+    EXPECT_TRUE(
+        again->findChild<QAction*>(QStringLiteral("SchnitteOhneNeukodierung1"))->isChecked());
+}
+
 TEST_F(CutWindowTest, SortButtonRenumbersAndTheStripFollows) {
     auto w = window(file);
     w->show();
