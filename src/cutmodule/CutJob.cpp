@@ -124,13 +124,16 @@ CutResult CutJob::SchnitteAlsSingleDatei() {
                  seconds, QFileInfo(out.target).fileName(), &out.error))
             finish(hidden, out);
         QFile::remove(hidden);
+        // A file finished just before Cancel is kept and reported; the cut being made is not.
+        if (out.ok || !cancel_) {
+            if (!out.ok)
+                failed << QString::number(c.nr);
+            res.outputs.append(out);
+        }
         if (cancel_) {
             res.canceled = true;
             break;
         }
-        if (!out.ok)
-            failed << QString::number(c.nr);
-        res.outputs.append(out);
     }
     res.ok = !res.canceled && failed.isEmpty() && !res.outputs.isEmpty();
     if (!failed.isEmpty())
@@ -193,8 +196,9 @@ CutResult CutJob::DoCutworkWithFileList(bool CutOrMerge) {
     removeLeftovers(temp);
     lock.unlock();
     QDir().rmdir(temp); // only when empty: files of the user's own stay
-    res.canceled = cancel_;
-    res.ok = out.ok && !res.canceled;
+    // Cancel after the result got its name changes nothing: it is complete.
+    res.canceled = cancel_ && !out.ok;
+    res.ok = out.ok;
     if (!res.canceled)
         res.outputs.append(out);
     if (res.ok)
