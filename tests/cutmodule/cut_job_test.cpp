@@ -267,3 +267,23 @@ TEST_F(CutJobTest, CancelDuringALongMergeLeavesNothing) {
     expectOnly({});
     EXPECT_EQ(testsupport::fileSha256(longMp3()), before);
 }
+
+// Cancel during the second single file: the first one is complete and stays, reported as
+// written; the second leaves nothing.
+TEST_F(CutJobTest, CancelDuringSinglesKeepsTheFinishedFiles) {
+    CutJob job(request(CutOperation::Singles, longMp3(), {{1, {0, 1}}, {2, {10, 290}}}, 300));
+    std::thread canceller([&] {
+        for (int i = 0; i < 6000 && !QFile::exists(out + QStringLiteral("Song-SingleCut1.MP3"));
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        job.cancel();
+    });
+    const CutResult r = job.run();
+    canceller.join();
+    EXPECT_TRUE(r.canceled);
+    EXPECT_EQ(r.message, tx(Tx::CutCanceled));
+    ASSERT_EQ(r.outputs.size(), 1);
+    EXPECT_TRUE(r.outputs[0].ok);
+    expectPieces(longMp3(), r.outputs[0].target, {{0, 0, 1}});
+    expectOnly({"Song-SingleCut1.MP3"});
+}
