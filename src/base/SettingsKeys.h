@@ -70,6 +70,9 @@ inline const QString kFlacCompression = QStringLiteral("FlacCompression");
 inline const QString kInputDeviceIndex = QStringLiteral("devindex");
 inline const QString kRecordVolume = QStringLiteral("recordVolume");
 
+// Cut module: cut MP3 files by stream copy instead of re-encoding (0/1).
+inline const QString kCutStreamCopy = QStringLiteral("cutstreamcopy");
+
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");
 inline const QString kMusicPath = QStringLiteral("path");

@@ -234,6 +234,25 @@
     X(CutCannotTempo, 719)                                                                         \
     X(TenCutsLimit, 720)                                                                           \
     X(CutListError, 721)                                                                           \
+    X(CutNoticeSingles, 725)                                                                       \
+    X(CutNoticeRemove, 726)                                                                        \
+    X(CutNoticeMerge, 727)                                                                         \
+    X(CutSinglesDone, 728)                                                                         \
+    X(CutFileDone, 729)                                                                            \
+    X(CutsFailed, 730)                                                                             \
+    X(CutSinglesFailed, 731)                                                                       \
+    X(CutsCoverTitle, 732)                                                                         \
+    X(CutFormatUnsupported, 733)                                                                   \
+    X(CutCanceled, 734)                                                                            \
+    X(CutStepFailed, 735)                                                                          \
+    X(CutStreamCopy, 736)                                                                          \
+    X(CutCancelButton, 737)                                                                        \
+    X(CutFolderBusy, 738)                                                                          \
+    X(CutFolderNotWritable, 739)                                                                   \
+    X(SortCutsCaption, 740)                                                                        \
+    X(SortCutsOk, 741)                                                                             \
+    X(SortCutsStale, 742)                                                                          \
+    X(CutStreamCopyHint, 743)                                                                      \
     X(NormalizeMeasureNotStarted, 760)                                                             \
     X(NormalizePeakNotFound, 761)                                                                  \
     X(NormalizeNoCorrection, 762)                                                                  \

@@ -1,4 +1,5 @@
 #include "cutmodule/u_schneidmodul.h"
+#include "cutmodule/u_sortCuts.h"
 
 #include "base/IniFile.h"
 #include "base/Paths.h"
@@ -97,7 +98,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 
 Tfrm_schneidmodul::Tfrm_schneidmodul(SqliteDb& db, const QString& path, QWidget* parent,
                                      int viewWidth)
-    : QDialog(parent) {
+    : QDialog(parent), db_(db) {
     setObjectName(QStringLiteral("frm_schneidmodul"));
     setModal(true);
     setWindowTitle(QStringLiteral("Schneidmodul"));
@@ -296,14 +297,7 @@ void Tfrm_schneidmodul::build() {
     statusRow->addWidget(status1_, 1);
     root->addLayout(statusRow);
 
-    popup_ = new QMenu(this);
-    for (auto [name, id] : {std::pair{"SchnittealseinzelneDateienspeichern1", Tx::SaveCutsAsFiles},
-                            std::pair{"SchnitteausDateientfernen1", Tx::RemoveCutsFromFile},
-                            std::pair{"Schnitteverbinden1", Tx::JoinCuts}}) {
-        QAction* a = popup_->addAction(tx(id).trimmed());
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, &Tfrm_schneidmodul::notYetAvailable);
-    }
+    buildCutMenu();
 
     Timer1 = new QTimer(this);
     connect(Timer1, &QTimer::timeout, this, [this] {
@@ -383,7 +377,7 @@ void Tfrm_schneidmodul::build() {
             [this](const QString& t) { editor_->setPasses(t); });
     connect(btn_infinite, &QPushButton::clicked, this,
             [this] { ed_loopcount->setText(QStringLiteral("0")); });
-    connect(btn_Schnitteordnen, &QPushButton::clicked, this, &Tfrm_schneidmodul::notYetAvailable);
+    connect(btn_Schnitteordnen, &QPushButton::clicked, this, &Tfrm_schneidmodul::openSortDialog);
     connect(btn_Help, &QPushButton::clicked, this, &Tfrm_schneidmodul::openHelp);
 
     auto key = [this](const QKeySequence& k, std::function<void()> f) {
@@ -565,11 +559,8 @@ void Tfrm_schneidmodul::contextMenuEvent(QContextMenuEvent* e) {
     const bool any = editor_->store().hasCuts(editor_->path());
     for (QAction* a : popup_->actions())
         a->setEnabled(any);
+    streamCopy_->setEnabled(cutExtension(editor_->path()) == QLatin1String(".mp3"));
     popup_->popup(e->globalPos());
-}
-
-void Tfrm_schneidmodul::notYetAvailable() {
-    tell(tx(Tx::NotYetAvailable));
 }
 
 void Tfrm_schneidmodul::openHelp() {

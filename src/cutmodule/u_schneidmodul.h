@@ -4,12 +4,14 @@
 #pragma once
 
 #include "cutmodule/CutEditor.h"
+#include "cutmodule/CutJob.h"
 
 #include <QDialog>
 #include <functional>
 #include <memory>
 
 class QCheckBox;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -20,6 +22,7 @@ class QSpinBox;
 class QTimer;
 class QToolButton;
 class SqliteDb;
+class Tfrm_sortCuts;
 
 class Tfrm_schneidmodul : public QDialog {
     Q_OBJECT
@@ -40,6 +43,15 @@ public:
     // Applies the equalizer window's settings to the preview channel.
     std::function<void(HSTREAM)> equalizerSettings;
 
+    // Runs one of the three cut operations with a progress window and its Cancel button;
+    // the window stays live meanwhile. watch, when set, sees the running job (tests).
+    CutResult runCutOperation(CutOperation op);
+    std::function<void(CutJob&)> watch;
+    // Opens the sort-cuts dialog and redraws the strip after it.
+    void openSortDialog();
+    Tfrm_sortCuts* sortDialog() const { return sortDialog_.get(); }
+    QMenu* popupMenu() const { return popup_; }
+
     void reject() override;
 
 protected:
@@ -54,12 +66,16 @@ private:
     void refresh();
     void paintWave(QPainter& p, const QRect& area);
     void paintCuts(QPainter& p);
-    void notYetAvailable();
     void openHelp();
     void scrollTo(int64_t column);
     int64_t scrollPosition() const;
 
+    void buildCutMenu();
+
+    SqliteDb& db_;
     std::unique_ptr<CutEditor> editor_;
+    std::unique_ptr<Tfrm_sortCuts> sortDialog_;
+    QAction* streamCopy_ = nullptr;
     QString openError_;
     int viewWidth_ = 0;
 

@@ -50,6 +50,8 @@ int overview() {
         &kCutsAddCommand,
         &kCutsRemoveCommand,
         &kCutsClearCommand,
+        &kCutsSortCommand,
+        &kCutsExportCommand,
         &kWaveformCommand,
         &kPlayCommand,
         &kDevicesCommand,

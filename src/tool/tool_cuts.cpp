@@ -1,9 +1,10 @@
-// vaskelo-tool cuts list|add|remove|clear FILE ...: the cut lists of the program's position
+// vaskelo-tool cuts list|add|remove|clear|sort FILE ...: the cut lists of the program's position
 // database, with the editor's store and overlap rules. Positions are converted between
 // seconds and bytes through the same decoding stream as the editor's.
 #include "base/Paths.h"
 #include "base/Texts.h"
 #include "cutmodule/CutEditor.h"
+#include "cutmodule/CutSort.h"
 #include "cutmodule/CutStore.h"
 #include "playlist/PositionStore.h"
 #include "tool/AudioInput.h"
@@ -52,6 +53,17 @@ const ToolCommand kCutsClearCommand{QStringLiteral("cuts clear"),
                                     1,
                                     1};
 
+const ToolCommand kCutsSortCommand{
+    QStringLiteral("cuts sort"),
+    QStringLiteral("FILE"),
+    QStringLiteral("Renumbers the cuts 1, 2, ... in time order, or with --order gives the cuts "
+                   "in time order the numbers listed."),
+    {kDbOption[0],
+     {QStringLiteral("order"), QStringLiteral("N,N,..."),
+      QStringLiteral("the title's cut numbers arranged, one per cut in time order")}},
+    1,
+    1};
+
 namespace {
 
 // The open database and, when the file decodes, the stream that converts positions.
@@ -82,6 +94,7 @@ public:
     }
     HSTREAM stream() const { return stream_; }
     CutStore store() { return CutStore(positions_.db()); }
+    SqliteDb& db() { return positions_.db(); }
 
 private:
     PositionStore positions_;
@@ -223,14 +236,58 @@ int clearMain(const QStringList& args) {
     return printCuts(s, file);
 }
 
+int sortMain(const QStringList& args) {
+    ToolArgs a;
+    if (const auto exit = parseToolArgs(kCutsSortCommand, args, &a))
+        return *exit;
+    CutsSession s;
+    if (!s.openDb(a, QStringLiteral("cuts sort")))
+        return 1;
+    const QString file = titlePath(a.positional[0]);
+    s.openFile(file);
+    CutSorter sorter(s.db());
+    if (sorter.FillList(file).isEmpty()) {
+        toolError(QStringLiteral("cuts sort: ") + tx(Tx::NoCutsSaved));
+        return 1;
+    }
+    bool done = false;
+    if (a.isSet(QStringLiteral("order"))) {
+        QList<int> numbers;
+        for (const QString& part : a.value(QStringLiteral("order")).split(QLatin1Char(','))) {
+            bool ok = false;
+            numbers.append(part.trimmed().toInt(&ok));
+            if (!ok)
+                return usageError(kCutsSortCommand.name,
+                                  QStringLiteral("\"%1\" is no cut number").arg(part));
+        }
+        done = sorter.btn_OKClick(file, numbers);
+        if (sorter.stale()) {
+            toolError(QStringLiteral("cuts sort: --order must list each of the title's cut "
+                                     "numbers once"));
+            return 1;
+        }
+    } else {
+        done = sorter.orderByNumber(file);
+    }
+    if (!done) {
+        toolError(QStringLiteral("cuts sort: ") + tx(Tx::CutListError).arg(sorter.lastError()));
+        return 1;
+    }
+    return printCuts(s, file);
+}
+
 } // namespace
 
 int runCuts(const QStringList& args) {
-    return runSubcommand(QStringLiteral("cuts"),
-                         QStringLiteral("Lists, adds and removes the stored cuts of a title."),
-                         {{&kCutsListCommand, listMain},
-                          {&kCutsAddCommand, addMain},
-                          {&kCutsRemoveCommand, removeMain},
-                          {&kCutsClearCommand, clearMain}},
-                         args);
+    return runSubcommand(
+        QStringLiteral("cuts"),
+        QStringLiteral("Lists, adds, removes and sorts the stored cuts of a title, and "
+                       "exports them through ffmpeg."),
+        {{&kCutsListCommand, listMain},
+         {&kCutsAddCommand, addMain},
+         {&kCutsRemoveCommand, removeMain},
+         {&kCutsClearCommand, clearMain},
+         {&kCutsSortCommand, sortMain},
+         {&kCutsExportCommand, runCutExport}},
+        args);
 }

@@ -1,10 +1,14 @@
 // The cut editor window offscreen on the "No sound" device: a generated title is scanned and
 // drawn, a cut is set with the markers, saved, picked from the strip and played for three
-// passes, after which it rests at its start; the popup and the sort button answer that they
-// are not available yet; Escape asks before closing.
+// passes, after which it rests at its start; the popup runs the cut operations with progress
+// and Cancel; the sort button renumbers and the strip follows; Escape asks before closing.
 #include "audio/bass.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "cutmodule/u_schneidmodul.h"
+#include "cutmodule/u_sortCuts.h"
 #include "playlist/PositionStore.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
@@ -14,9 +18,12 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -105,26 +112,98 @@ TEST_F(CutWindowTest, SetSaveSelectAndPlayACutForThreePasses) {
     EXPECT_NE(child<QLabel>(*w, "pnl_time")->text(), QStringLiteral("00:00:00,000"));
 }
 
-TEST_F(CutWindowTest, LaterOperationsSayTheyAreNotAvailableYet) {
+TEST_F(CutWindowTest, PopupRunsTheOperationsWithProgressAndCancel) {
+    const QString out = home.path() + QStringLiteral("records/");
+    setIniString(SettingsKeys::kDirectories, SettingsKeys::kRecordDirectory, out);
+    AppPath = testsupport::buildDir() + QStringLiteral("/");
+    prgffmpeg = AppPath + QStringLiteral("ffmpeg/ffmpeg");
     auto w = window(file);
     w->show();
-    auto* popup = w->findChild<QMenu*>();
-    ASSERT_NE(popup, nullptr);
+    QMenu* popup = w->popupMenu();
     QContextMenuEvent none(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(w.get(), &none);
-    for (QAction* a : popup->actions())
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    const char* operations[] = {"SchnittealseinzelneDateienspeichern1",
+                                "SchnitteausDateientfernen1", "Schnitteverbinden1"};
+    for (const char* name : operations)
+        EXPECT_FALSE(w->findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
+    // Stream copy is offered for MP3 titles only.
+    EXPECT_FALSE(w->findChild<QAction*>(QStringLiteral("SchnitteOhneNeukodierung1"))->isEnabled());
     popup->hide();
-    ASSERT_TRUE(w->editor().store().writeCutlist(file, 1, 0, 1000));
+    const int64_t second = 44100 * 4;
+    ASSERT_TRUE(w->editor().store().writeCutlist(file, 1, second, 2 * second));
     QApplication::sendEvent(w.get(), &none);
-    for (QAction* a : popup->actions())
-        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    for (const char* name : operations)
+        EXPECT_TRUE(w->findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
     popup->hide();
+
+    // The progress window is up while ffmpeg runs; the result is reported when it ends.
+    bool sawProgress = false;
+    w->watch = [&](CutJob&) {
+        QTimer::singleShot(0, [&] { sawProgress = w->findChild<QProgressDialog*>() != nullptr; });
+    };
+    w->findChild<QAction*>(QStringLiteral("SchnitteausDateientfernen1"))->trigger();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], txLines(Tx::CutFileDone).arg(out, QStringLiteral("take \"one\"-cut.wav")));
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("take \"one\"-cut.wav")));
+
+    // Cancel on the progress window before ffmpeg gets far: nothing is kept.
+    w->watch = [&](CutJob&) {
+        QTimer::singleShot(0, [&] {
+            if (auto* p = w->findChild<QProgressDialog*>())
+                p->findChild<QPushButton*>()->click();
+        });
+    };
     w->findChild<QAction*>(QStringLiteral("Schnitteverbinden1"))->trigger();
-    child<QPushButton>(*w, "btn_Schnitteordnen")->click();
     ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told[0], tx(Tx::NotYetAvailable));
-    EXPECT_EQ(told[1], tx(Tx::NotYetAvailable));
+    EXPECT_EQ(told[1], tx(Tx::CutCanceled));
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("take \"one\"-merged.wav")));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("Temp")));
+    EXPECT_EQ(w->editor().store().cutCount(file), 1);
+}
+
+// The stream-copy choice is offered for MP3 titles and read back from the settings file by
+// the next window.
+TEST_F(CutWindowTest, StreamCopyChoiceIsRemembered) {
+    const QString mp3 = home.path() + QStringLiteral("song.mp3");
+    ASSERT_TRUE(testsupport::makeTone(mp3, 2, 440));
+    {
+        auto w = window(mp3);
+        w->show();
+        QAction* copy = w->findChild<QAction*>(QStringLiteral("SchnitteOhneNeukodierung1"));
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w.get(), &e);
+        w->popupMenu()->hide();
+        ASSERT_TRUE(copy->isEnabled());
+        EXPECT_FALSE(copy->isChecked());
+        copy->trigger();
+    }
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, SettingsKeys::kCutStreamCopy, 0), 1);
+    auto again = window(mp3);
+    EXPECT_TRUE(
+        again->findChild<QAction*>(QStringLiteral("SchnitteOhneNeukodierung1"))->isChecked());
+}
+
+TEST_F(CutWindowTest, SortButtonRenumbersAndTheStripFollows) {
+    auto w = window(file);
+    w->show();
+    CutStore& store = w->editor().store();
+    ASSERT_TRUE(store.writeCutlist(file, 2, 1000, 2000));
+    ASSERT_TRUE(store.writeCutlist(file, 1, 5000, 6000));
+    w->editor().proc_fillarCuts();
+    QTimer::singleShot(0, [&] {
+        Tfrm_sortCuts* d = w->sortDialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->ListView->count(), 2);
+        d->btn_sort->click();
+        d->btn_OK->click();
+    });
+    child<QPushButton>(*w, "btn_Schnitteordnen")->click();
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+    // The editor's slots hold the new numbers: slot 1 is the earlier cut, now number 1.
+    EXPECT_EQ(w->editor().cuts().slot(1).nr, 1);
+    EXPECT_EQ(w->editor().cuts().slot(1).start, 1000);
+    EXPECT_EQ(w->editor().cuts().slot(2).start, 5000);
 }
 
 TEST_F(CutWindowTest, EscapeAsksBeforeClosing) {
