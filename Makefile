@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean skin-shots
 
 all: build
 
@@ -27,6 +27,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# Every style on the main window, the style dialog and the equalizer, grabbed offscreen.
+skin-shots: build
+	VASKELO_SKIN_SHOTS=$(CURDIR)/$(BUILD_DIR)/skin-shots QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD_DIR)/tests/skins_u_skins --gtest_filter='*EveryStyle*'
 
 clean:
 	rm -rf $(BUILD_DIR)

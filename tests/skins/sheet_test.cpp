@@ -8,6 +8,7 @@
 #include "base/Texts.h"
 #include "skins/Legibility.h"
 #include "skins/PreviewRows.h"
+#include "skins/SkinColours.h"
 #include "skins/SkinCatalog.h"
 #include "support/Fifo.h"
 #include "support/TestSupport.h"
@@ -252,4 +253,27 @@ TEST(ShippedStyles, SheetsMatchTheirTemplate) {
                          {testsupport::sourceDir() + QStringLiteral("/scripts/make-skins.py"),
                           QStringLiteral("--check")});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+}
+
+// The palette's colours come from the sheet's plain rules.
+TEST(SkinColours, ReadFromThePlainRules) {
+    const ParsedSheet s = parseSheet(QStringLiteral(
+        "QMainWindow, QDialog { background: #101010; color: #eeeeee; }\n"
+        "QWidget { color: #dddddd; }\n"
+        "QWidget:disabled { color: #888888; }\n"
+        "QLineEdit, QAbstractItemView { background: #000000; color: #ffffff; "
+        "selection-background-color: #0000ff; selection-color: #ffff00; }\n"
+        "QPushButton { background: #333333; }\n"));
+    ASSERT_TRUE(s.ok());
+    const SkinColours c = skinColours(s);
+    EXPECT_EQ(c.window, (Rgb{0x10, 0x10, 0x10}));
+    EXPECT_EQ(c.windowText, (Rgb{0xdd, 0xdd, 0xdd}));
+    EXPECT_EQ(c.base, (Rgb{0, 0, 0}));
+    EXPECT_EQ(c.text, (Rgb{255, 255, 255}));
+    EXPECT_EQ(c.button, (Rgb{0x33, 0x33, 0x33}));
+    EXPECT_EQ(c.buttonText, c.windowText); // not set: the window's text
+    EXPECT_EQ(c.highlight, (Rgb{0, 0, 255}));
+    EXPECT_EQ(c.highlightedText, (Rgb{255, 255, 0}));
+    EXPECT_EQ(c.disabledText, (Rgb{0x88, 0x88, 0x88}));
+    EXPECT_FALSE(c.toolTipBase.has_value());
 }
