@@ -8,8 +8,8 @@
 #include "base/Texts.h"
 #include "skins/Legibility.h"
 #include "skins/PreviewRows.h"
-#include "skins/SkinColours.h"
 #include "skins/SkinCatalog.h"
+#include "skins/SkinColours.h"
 #include "support/Fifo.h"
 #include "support/TestSupport.h"
 
@@ -257,13 +257,13 @@ TEST(ShippedStyles, SheetsMatchTheirTemplate) {
 
 // The palette's colours come from the sheet's plain rules.
 TEST(SkinColours, ReadFromThePlainRules) {
-    const ParsedSheet s = parseSheet(QStringLiteral(
-        "QMainWindow, QDialog { background: #101010; color: #eeeeee; }\n"
-        "QWidget { color: #dddddd; }\n"
-        "QWidget:disabled { color: #888888; }\n"
-        "QLineEdit, QAbstractItemView { background: #000000; color: #ffffff; "
-        "selection-background-color: #0000ff; selection-color: #ffff00; }\n"
-        "QPushButton { background: #333333; }\n"));
+    const ParsedSheet s = parseSheet(
+        QStringLiteral("QMainWindow, QDialog { background: #101010; color: #eeeeee; }\n"
+                       "QWidget { color: #dddddd; }\n"
+                       "QWidget:disabled { color: #888888; }\n"
+                       "QLineEdit, QAbstractItemView { background: #000000; color: #ffffff; "
+                       "selection-background-color: #0000ff; selection-color: #ffff00; }\n"
+                       "QPushButton { background: #333333; }\n"));
     ASSERT_TRUE(s.ok());
     const SkinColours c = skinColours(s);
     EXPECT_EQ(c.window, (Rgb{0x10, 0x10, 0x10}));
