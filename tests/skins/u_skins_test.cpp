@@ -8,6 +8,8 @@
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/u_PlaylistView.h"
 #include "skins/Legibility.h"
 #include "skins/SkinCatalog.h"
 #include "skins/u_Styles.h"
@@ -23,7 +25,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -155,9 +159,26 @@ TEST_F(Styles, EveryStyleOnEveryWindowReads) {
     TForm1 f(home_.path());
     f.resize(1000, 640);
     showAndStart(f);
+    // A list long enough to scroll, some rows ticked and one selected, as in daily use.
+    QList<PlaylistRow> rows;
+    QStringList titles;
+    for (int i = 0; i < 60; ++i) {
+        PlaylistRow row;
+        row.caption = QString::number(i + 1);
+        row.name = QStringLiteral("Künstler %1 - Titel %1.mp3").arg(i + 1);
+        row.folder = QStringLiteral("/home/musik/Alben/Sammlung %1/").arg(i / 10 + 1);
+        row.checked = i % 3 == 0;
+        rows << row;
+        titles << row.name;
+    }
+    f.playlist()->append(rows);
+    f.listView()->selectRow(2);
     Tfrm_Styles dialog(&f);
     dialog.picker()->preview()->setVolume(60);
+    dialog.picker()->preview()->setPlaylistTitles(titles);
     dialog.show();
+    QMenu* extras = f.findChild<QMenu*>(QStringLiteral("Extras1"));
+    ASSERT_NE(extras, nullptr);
     TfrmEqualizer equalizer(&f);
     equalizer.show();
     const QStringList names = skins::skinNames();
@@ -183,6 +204,14 @@ TEST_F(Styles, EveryStyleOnEveryWindowReads) {
         const QImage main = f.grab().toImage();
         expectUntickedBoxReads(&f, main, f.findChild<QCheckBox*>(QStringLiteral("cb_Vordergrund")),
                                name);
+        extras->grab().save(folder + name + QStringLiteral("-menu.png"));
+        // The playlist's scroll handle stands out from its track.
+        QScrollBar* bar = f.listView()->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << name.toStdString();
+        const QImage barImage = bar->grab().toImage();
+        const QRgb track = barImage.pixel(bar->width() / 2, bar->height() - 3);
+        EXPECT_GE(strongestContrast(barImage, QRect(0, 0, bar->width(), 30), track), 3.0)
+            << name.toStdString();
     }
 }
 
