@@ -42,9 +42,15 @@ SkinPicker::SkinPicker(QWidget* parent) : QWidget(parent) {
 
 void SkinPicker::reload() {
     list_->clear();
-    list_->addItems(skins::skinNames());
-    // A stored position beyond the list selects nothing, as a missing style file would.
-    if (QListWidgetItem* item = list_->item(skins::storedSkinIndex()))
+    const QStringList names = skins::skinNames();
+    list_->addItems(names);
+    // The stored name wins over the stored position: a style file added or removed since
+    // shifts the positions, and closing stores the selected entry again. A position beyond
+    // the list selects nothing.
+    int row = int(names.indexOf(skins::storedSkin()));
+    if (row < 0)
+        row = skins::storedSkinIndex();
+    if (QListWidgetItem* item = list_->item(row))
         list_->setCurrentItem(item);
 }
 

@@ -252,8 +252,17 @@ TEST_F(Styles, ChoiceInTheDialogSurvivesARestart) {
     TForm1 again(home_.path());
     EXPECT_EQ(appliedSkin(), QStringLiteral("Paper"));
     EXPECT_EQ(qApp->styleSheet().toUtf8(), readFile(home_.path() + "styles/Paper.qss"));
+    {
+        Tfrm_Styles dialog(&again);
+        EXPECT_EQ(dialog.picker()->list()->currentRow(), paper);
+    }
+    // A style added since moves Paper down the list: the dialog still selects Paper by its
+    // name, and closing it leaves the choice as it was.
+    ASSERT_TRUE(writeFile(home_.path() + "styles/Amber.qss", readFile(shipped() + "Ember.qss")));
     Tfrm_Styles dialog(&again);
-    EXPECT_EQ(dialog.picker()->list()->currentRow(), paper);
+    EXPECT_EQ(dialog.picker()->list()->currentItem()->text(), QStringLiteral("Paper"));
+    dialog.reject();
+    EXPECT_EQ(iniString(SettingsKeys::kSettings, SettingsKeys::kSkin, {}), "Paper");
 }
 
 // A style whose file cannot be used gives the default style and, once the window stands, a
