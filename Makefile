@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test package clean
+.PHONY: all deps configure build run test package clean skin-shots
 
 all: build
 
@@ -31,6 +31,10 @@ test: build
 # The Debian package, in the build folder (vaskelo_<version>_<arch>.deb).
 package: build
 	cmake --build $(BUILD_DIR) --target package
+# Every style on the main window, the style dialog and the equalizer, grabbed offscreen.
+skin-shots: build
+	VASKELO_SKIN_SHOTS=$(CURDIR)/$(BUILD_DIR)/skin-shots QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD_DIR)/tests/skins_u_skins --gtest_filter='*EveryStyle*'
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -141,6 +141,17 @@ def playlistwrite(folder):
         f.write(b"\1" + b"\xff".join(p.encode("utf-16-le") for p in ["/m/a.mp3", "c"]))
 
 
+def stylesheet(folder):
+    # The shipped sheets are the seeds: every kind of rule the program writes.
+    styles = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "styles")
+    for name in sorted(os.listdir(styles)):
+        with open(os.path.join(styles, name), "rb") as src, \
+                open(os.path.join(folder, name.replace(" ", "_")), "wb") as dst:
+            dst.write(src.read())
+    with open(os.path.join(folder, "odd.qss"), "wb") as f:
+        f.write(b'QWidget[x="}"] { image: url("a{b}.png"); color: rgb(1,2,3) } /* c */')
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 3:
         sys.exit(__doc__)

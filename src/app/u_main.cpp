@@ -109,13 +109,7 @@ void TForm1::FormCreate(const QString& appDir) {
     L_Kanal->setVisible(levels);
     R_kanal->setVisible(levels);
 
-    QString skin = iniString(SettingsKeys::kSettings, SettingsKeys::kSkin, QString()).trimmed();
-    if (skin.isEmpty())
-        skin = QStringLiteral("Cyan Dusk");
-    setIniString(SettingsKeys::kSettings, SettingsKeys::kSkin, skin);
-    QFile sheet(AppPath + QStringLiteral("styles/") + skin + QStringLiteral(".qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    applyStartSkin();
 
     ListView->loadColumnWidths();
 
@@ -152,6 +146,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wireConversion();
     wireTagPanel();
     wireBatches();
+    wireSkins();
     acceptFileDropsEverywhere(this, ListView);
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);

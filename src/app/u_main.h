@@ -137,6 +137,11 @@ private:
     void ac_mp3zusammenfuegenExecute();
     void copyToMedium(bool NrAngabe);
 
+    // Styles (u_main_skins.cpp).
+    void applyStartSkin();
+    void wireSkins();
+    void ac_SkinAuswaehlenExecute();
+
     // Tag panel and covers (u_main_tags.cpp).
     void wireTagPanel();
     // Shows the selected row in the tag panel, or clears it with the list. byUser: the

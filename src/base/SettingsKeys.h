@@ -14,6 +14,7 @@ inline const QString kDirectories = QStringLiteral("directories");
 inline const QString kLanguage = QStringLiteral("language");
 inline const QString kFormSize = QStringLiteral("formsize");
 inline const QString kSkin = QStringLiteral("skin");
+inline const QString kSkinIndex = QStringLiteral("skinindex");
 inline const QString kBringToFront = QStringLiteral("bringtofront");
 inline const QString kCloseToTray = QStringLiteral("closetray");
 inline const QString kShowSpectrum = QStringLiteral("showspectrum");

@@ -297,6 +297,16 @@
     X(AssociationCannotRead, 882)                                                                  \
     X(AssociationDone, 883)                                                                        \
     X(AssociationRefreshFailed, 884)                                                               \
+    X(SkinFallback, 870)                                                                           \
+    X(SkinSheetExpected, 871)                                                                      \
+    X(SkinSheetUnexpected, 872)                                                                    \
+    X(SkinSheetNoRules, 873)                                                                       \
+    X(SkinSheetNotUtf8, 874)                                                                       \
+    X(SkinSheetTooLarge, 875)                                                                      \
+    X(SkinPreviewSample, 876)                                                                      \
+    X(SkinPreviewCell, 877)                                                                        \
+    X(SkinPreviewButton, 878)                                                                      \
+    X(SkinPreviewOption, 879)                                                                      \
     X(CannotWrite, 900)                                                                            \
     X(DiskFull, 901)                                                                               \
     X(PermissionDenied, 902)                                                                       \

@@ -24,6 +24,7 @@ int runCopyTo(const QStringList& args);
 int runDevices(const QStringList& args);
 int runRecord(const QStringList& args);
 int runAssociate(const QStringList& args);
+int runSkins(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -59,6 +60,8 @@ std::optional<int> toolJobs(const ToolArgs& a, const QString& command, int* jobs
 extern const ToolCommand kDevicesCommand;
 extern const ToolCommand kRecordCommand;
 extern const ToolCommand kAssociateCommand;
+extern const ToolCommand kSkinsListCommand;
+extern const ToolCommand kSkinsCheckCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

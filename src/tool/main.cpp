@@ -57,6 +57,8 @@ int overview() {
         &kDevicesCommand,
         &kRecordCommand,
         &kAssociateCommand,
+        &kSkinsListCommand,
+        &kSkinsCheckCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("devices"), runDevices},
         {QStringLiteral("record"), runRecord},
         {QStringLiteral("associate"), runAssociate},
+        {QStringLiteral("skins"), runSkins},
     };
     // clang-format on
     const auto it = commands.find(cmd);

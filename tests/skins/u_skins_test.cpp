@@ -1,0 +1,350 @@
+// Styles on the real windows: every shipped style on the main window, the style dialog with
+// its preview, and the equalizer, grabbed offscreen (kept in test-output/skins, or in the
+// folder VASKELO_SKIN_SHOTS names, for a look by eye) and measured on the grabbed pixels; the
+// choice made in the dialog is what the next start shows; a broken style file gives the
+// default style and a message.
+#include "app/u_main.h"
+#include "base/IniFile.h"
+#include "base/Paths.h"
+#include "base/SettingsKeys.h"
+#include "base/Texts.h"
+#include "playlist/PlaylistModel.h"
+#include "playlist/u_PlaylistView.h"
+#include "skins/Legibility.h"
+#include "skins/SkinCatalog.h"
+#include "skins/u_Styles.h"
+#include "sound/u_Equalizer.h"
+#include "support/Fifo.h"
+#include "support/GuiApp.h"
+#include "support/TestSupport.h"
+#include "widgets/u_SkinApply.h"
+#include "widgets/u_SkinPicker.h"
+#include "widgets/u_SkinPreview.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+QString shipped() {
+    return testsupport::sourceDir() + QStringLiteral("/resources/styles/");
+}
+
+bool installStyles(const QString& appDir) {
+    const QString folder = appDir + QStringLiteral("styles/");
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const QString& name : skins::skinNames(shipped()))
+        if (!QFile::copy(shipped() + name + QStringLiteral(".qss"),
+                         folder + name + QStringLiteral(".qss")))
+            return false;
+    return true;
+}
+
+QString shotFolder() {
+    const QString folder = qEnvironmentVariableIsEmpty("VASKELO_SKIN_SHOTS")
+                               ? QStringLiteral(VASKELO_BUILD_DIR "/test-output/skins/")
+                               : qEnvironmentVariable("VASKELO_SKIN_SHOTS") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    return folder;
+}
+
+double contrast(QRgb a, QRgb b) {
+    return skins::contrastRatio({qRed(a), qGreen(a), qBlue(a)}, {qRed(b), qGreen(b), qBlue(b)});
+}
+
+double strongestContrast(const QImage& image, const QRect& area, QRgb against) {
+    double best = 1;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, contrast(image.pixel(x, y), against));
+    return best;
+}
+
+// Answers every message box with OK, keeping its text.
+class Answerer {
+public:
+    Answerer() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer_.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+void showAndStart(TForm1& f) {
+    QSignalSpy started(&f, &TForm1::firstPaintDone);
+    f.show();
+    ASSERT_TRUE(started.wait(5000));
+}
+
+// Each plain text label of the window, measured on the window's grab: its glyphs against
+// the surface they stand on. Labels coloured by the program itself are left out.
+void expectLabelsRead(QWidget* window, const QImage& image, const QString& style) {
+    int measured = 0;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->window() != window || !label->isVisible() || label->text().trimmed().isEmpty() ||
+            !label->styleSheet().isEmpty() || label->width() < 8 || label->height() < 8)
+            continue;
+        // Only what is in sight: a scroll area may show part of a label.
+        const QRect seen = label->visibleRegion().boundingRect();
+        if (seen.height() < label->height() || seen.width() < 8)
+            continue;
+        const QRect area(label->mapTo(window, QPoint(0, 0)), label->size());
+        const QRgb surface = image.pixel(area.topLeft() + QPoint(1, 1));
+        const double best = strongestContrast(image, area.adjusted(1, 1, -1, -1), surface);
+        EXPECT_GE(best, 4.5) << style.toStdString() << ": " << window->objectName().toStdString()
+                             << " label " << label->objectName().toStdString() << " \""
+                             << label->text().left(30).toStdString() << "\"";
+        ++measured;
+    }
+    EXPECT_GT(measured, 0) << window->objectName().toStdString();
+}
+
+// The frame of an unticked box stands out from the surface around it.
+void expectUntickedBoxReads(QWidget* window, const QImage& image, QCheckBox* box,
+                            const QString& style) {
+    ASSERT_NE(box, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    indicator.translate(box->mapTo(window, QPoint(0, 0)));
+    const QPoint outside = box->mapTo(window, QPoint(box->width() - 1, 0));
+    EXPECT_GE(strongestContrast(image, indicator, image.pixel(outside)), 3.0)
+        << style.toStdString() << ": " << box->objectName().toStdString();
+}
+
+class Styles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::guiApp();
+        Language = 1;
+        ASSERT_TRUE(home_.ok());
+        ASSERT_TRUE(installStyles(home_.path()));
+        qApp->setStyleSheet(QString());
+    }
+    void TearDown() override { qApp->setStyleSheet(QString()); }
+
+    testsupport::ScratchHome home_;
+};
+
+} // namespace
+
+TEST_F(Styles, EveryStyleOnEveryWindowReads) {
+    TForm1 f(home_.path());
+    f.resize(1000, 640);
+    showAndStart(f);
+    // A list long enough to scroll, some rows ticked and one selected, as in daily use.
+    QList<PlaylistRow> rows;
+    QStringList titles;
+    for (int i = 0; i < 60; ++i) {
+        PlaylistRow row;
+        row.caption = QString::number(i + 1);
+        row.name = QStringLiteral("Künstler %1 - Titel %1.mp3").arg(i + 1);
+        row.folder = QStringLiteral("/home/musik/Alben/Sammlung %1/").arg(i / 10 + 1);
+        row.checked = i % 3 == 0;
+        rows << row;
+        titles << row.name;
+    }
+    f.playlist()->append(rows);
+    f.listView()->selectRow(2);
+    Tfrm_Styles dialog(&f);
+    dialog.picker()->preview()->setVolume(60);
+    dialog.picker()->preview()->setPlaylistTitles(titles);
+    dialog.show();
+    QMenu* extras = f.findChild<QMenu*>(QStringLiteral("Extras1"));
+    ASSERT_NE(extras, nullptr);
+    TfrmEqualizer equalizer(&f);
+    equalizer.show();
+    const QStringList names = skins::skinNames();
+    ASSERT_GE(names.size(), 12);
+    EXPECT_EQ(dialog.picker()->list()->count(), names.size());
+    const QString folder = shotFolder();
+    for (const QString& name : names) {
+        ASSERT_TRUE(applySkin(name).isEmpty()) << name.toStdString();
+        EXPECT_EQ(appliedSkin(), name);
+        // The sheet is the style's whole file, on every window at once.
+        EXPECT_EQ(qApp->styleSheet().toUtf8(), readFile(skins::sheetPath(name)));
+        QApplication::processEvents();
+        const struct {
+            QWidget* window;
+            const char* shot;
+        } windows[] = {{&f, "main"}, {&dialog, "dialog"}, {&equalizer, "equalizer"}};
+        for (const auto& w : windows) {
+            const QImage image = w.window->grab().toImage();
+            image.save(folder + name + QLatin1Char('-') + QLatin1String(w.shot) +
+                       QStringLiteral(".png"));
+            expectLabelsRead(w.window, image, name);
+        }
+        const QImage main = f.grab().toImage();
+        expectUntickedBoxReads(&f, main, f.findChild<QCheckBox*>(QStringLiteral("cb_Vordergrund")),
+                               name);
+        extras->grab().save(folder + name + QStringLiteral("-menu.png"));
+        // The playlist's scroll handle stands out from its track.
+        QScrollBar* bar = f.listView()->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << name.toStdString();
+        const QImage barImage = bar->grab().toImage();
+        const QRgb track = barImage.pixel(bar->width() / 2, bar->height() - 3);
+        EXPECT_GE(strongestContrast(barImage, QRect(0, 0, bar->width(), 30), track), 3.0)
+            << name.toStdString();
+    }
+}
+
+// What is chosen in the dialog is stored at once, and a new main window reading the settings
+// file afresh shows it; the tool, another process, sees the same choice.
+TEST_F(Styles, ChoiceInTheDialogSurvivesARestart) {
+    const QStringList names = skins::skinNames(shipped());
+    const int paper = int(names.indexOf(QStringLiteral("Paper")));
+    ASSERT_GT(paper, 0);
+    {
+        TForm1 f(home_.path());
+        showAndStart(f);
+        Tfrm_Styles dialog(&f);
+        dialog.show();
+        QListWidget* list = dialog.picker()->list();
+        ASSERT_EQ(list->count(), names.size());
+        EXPECT_EQ(list->currentRow(), 0); // nothing stored yet: the default's position
+        list->setCurrentRow(paper);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(appliedSkin(), QStringLiteral("Paper"));
+        EXPECT_EQ(iniString(SettingsKeys::kSettings, SettingsKeys::kSkin, {}), "Paper");
+        EXPECT_EQ(iniInt(SettingsKeys::kSettings, SettingsKeys::kSkinIndex, -1), paper);
+        // A click on another entry applies it too; closing stores the selected one again.
+        const QRect second = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        EXPECT_EQ(appliedSkin(), names[1]);
+        list->setCurrentRow(paper);
+        QTest::keyClick(list, Qt::Key_Enter);
+        dialog.accept();
+        f.ac_beenden();
+    }
+    qApp->setStyleSheet(QString());
+    const auto r = testsupport::run(testsupport::toolPath(),
+                                    {"skins", "list", "--folder", home_.path() + "styles"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QByteArray::number(paper) + "\tPaper\tchosen\n")) << r.out.data();
+
+    TForm1 again(home_.path());
+    EXPECT_EQ(appliedSkin(), QStringLiteral("Paper"));
+    EXPECT_EQ(qApp->styleSheet().toUtf8(), readFile(home_.path() + "styles/Paper.qss"));
+    {
+        Tfrm_Styles dialog(&again);
+        EXPECT_EQ(dialog.picker()->list()->currentRow(), paper);
+    }
+    // A style added since moves Paper down the list: the dialog still selects Paper by its
+    // name, and closing it leaves the choice as it was.
+    ASSERT_TRUE(writeFile(home_.path() + "styles/Amber.qss", readFile(shipped() + "Ember.qss")));
+    Tfrm_Styles dialog(&again);
+    EXPECT_EQ(dialog.picker()->list()->currentItem()->text(), QStringLiteral("Paper"));
+    dialog.reject();
+    EXPECT_EQ(iniString(SettingsKeys::kSettings, SettingsKeys::kSkin, {}), "Paper");
+}
+
+// A style whose file cannot be used gives the default style and, once the window stands, a
+// message naming the file and the reason; the choice stays, so a mended file comes back.
+TEST_F(Styles, BrokenStyleFileFallsBackWithAMessage) {
+    const QString folder = home_.path() + QStringLiteral("styles/");
+    const QByteArray defaultSheet = readFile(folder + "Cyan Dusk.qss");
+    ASSERT_TRUE(writeFile(folder + "Truncated.qss", defaultSheet.left(defaultSheet.size() / 2)));
+    ASSERT_TRUE(writeFile(folder + "Binary.qss", testsupport::fakePng(3000)));
+    ASSERT_TRUE(writeFile(folder + "Huge.qss", defaultSheet.repeated(600)));
+    ASSERT_TRUE(testsupport::makeFifo(folder + "Pipe.qss"));
+    ASSERT_TRUE(QDir().mkpath(folder + "Folder.qss"));
+    const struct {
+        const char* skin;
+        const char* reason;
+    } cases[] = {
+        {"Truncated", "Zeile"},         {"Binary", "UTF-8"},  {"Huge", "512 KiB"},
+        {"Pipe", "Truncated"},          {"Folder", "Ordner"}, {"Missing", "nicht gefunden"},
+        {"../styles/Paper", "Missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin);
+        // The start restores the settings from the copy the last end made; the choice is
+        // changed there as well.
+        QFile::remove(iniSavePath + QStringLiteral("vaskelo.ini"));
+        setIniString(SettingsKeys::kSettings, SettingsKeys::kSkin, QString::fromUtf8(c.skin));
+        qApp->setStyleSheet(QString());
+        Answerer answers;
+        bool inTime = false;
+        {
+            TForm1 f(home_.path());
+            EXPECT_EQ(appliedSkin(), skins::kDefaultSkin);
+            EXPECT_EQ(qApp->styleSheet().toUtf8(), defaultSheet);
+            showAndStart(f);
+            inTime = testsupport::runUntil([&] { return !answers.texts.isEmpty(); }, 3000);
+        }
+        ASSERT_TRUE(inTime);
+        ASSERT_EQ(answers.texts.size(), 1);
+        const QString text = answers.texts.first();
+        EXPECT_TRUE(text.contains(QStringLiteral("Standardstil"))) << text.toStdString();
+        if (QByteArray(c.skin).startsWith("../"))
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.skin))) << text.toStdString();
+        else
+            EXPECT_TRUE(text.contains(folder + c.skin + ".qss")) << text.toStdString();
+        if (QByteArray(c.reason) != "Truncated" && QByteArray(c.reason) != "Missing")
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+        // The choice is kept for the day the file is mended.
+        EXPECT_EQ(iniString(SettingsKeys::kSettings, SettingsKeys::kSkin, {}),
+                  QString::fromUtf8(c.skin));
+    }
+
+    // Chosen in the dialog, a broken style is not applied; the default is shown and stored.
+    QFile::remove(iniSavePath + QStringLiteral("vaskelo.ini"));
+    setIniString(SettingsKeys::kSettings, SettingsKeys::kSkin, QStringLiteral("Graphite"));
+    TForm1 f(home_.path());
+    showAndStart(f);
+    Tfrm_Styles dialog(&f);
+    dialog.show();
+    QListWidget* list = dialog.picker()->list();
+    const auto broken = list->findItems(QStringLiteral("Truncated"), Qt::MatchExactly);
+    ASSERT_EQ(broken.size(), 1);
+    Answerer answers;
+    list->setCurrentItem(broken.first());
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(answers.texts.size(), 1);
+    EXPECT_TRUE(answers.texts.first().contains(QStringLiteral("Zeile")));
+    EXPECT_EQ(appliedSkin(), skins::kDefaultSkin);
+    EXPECT_EQ(iniString(SettingsKeys::kSettings, SettingsKeys::kSkin, {}), skins::kDefaultSkin);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, SettingsKeys::kSkinIndex, -1), 0);
+    EXPECT_EQ(list->currentRow(), 0);
+}
+
+// Without any style file (a bare build folder) the window starts in plain Fusion, silently.
+TEST_F(Styles, MissingDefaultFileStartsSilently) {
+    QDir(home_.path() + QStringLiteral("styles")).removeRecursively();
+    Answerer answers;
+    {
+        TForm1 f(home_.path());
+        showAndStart(f);
+        QTest::qWait(100);
+    }
+    EXPECT_TRUE(answers.texts.isEmpty());
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+}
