@@ -70,6 +70,12 @@ inline const QString kFlacCompression = QStringLiteral("FlacCompression");
 inline const QString kInputDeviceIndex = QStringLiteral("devindex");
 inline const QString kRecordVolume = QStringLiteral("recordVolume");
 
+// Settings dialog: flags other windows read, and the constant Ogg bitrate as a number.
+inline const QString kInsertPicAudioCd = QStringLiteral("InsertPicAudioCD");
+inline const QString kInsertId3AudioCd = QStringLiteral("InsertId3AudioCD");
+inline const QString kLookForUpdates = QStringLiteral("lookforupd");
+inline const QString kOggCbr = QStringLiteral("CBR_OGG");
+
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");
 inline const QString kMusicPath = QStringLiteral("path");

@@ -54,6 +54,8 @@ int overview() {
         &kPlayCommand,
         &kDevicesCommand,
         &kRecordCommand,
+        &kSettingsWorkdirCommand,
+        &kCreditsCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -63,7 +65,7 @@ int overview() {
         "  --version   prints the program's version\n"
         "  -h, --help  shows this help; vaskelo-tool COMMAND --help shows a command's options\n"
         "\nSettings are read from VASKELO_DATA_DIR when it is set, else from the program's "
-        "folder;\nonly the settings commands set, backup and restore change them.\n");
+        "folder;\nonly the settings commands set, workdir, backup and restore change them.\n");
     toolPrint(text);
     return 0;
 }
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("copy-to"), runCopyTo},
         {QStringLiteral("devices"), runDevices},
         {QStringLiteral("record"), runRecord},
+        {QStringLiteral("credits"), runCredits},
     };
     // clang-format on
     const auto it = commands.find(cmd);

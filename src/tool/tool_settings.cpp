@@ -1,4 +1,4 @@
-// vaskelo-tool settings get KEY | set KEY VALUE | backup | restore: the program's settings
+// vaskelo-tool settings get KEY | set KEY VALUE | workdir FOLDER | backup | restore: the program's settings
 // file read and written key by key through the same routines the program uses, and the backup
 // copies it takes at shut-down and puts back at start. These are the only commands of the
 // tool that change the settings.
@@ -113,6 +113,7 @@ int runSettings(const QStringList& args) {
                                         "backup copies."),
                          {{&kSettingsGetCommand, getCommand},
                           {&kSettingsSetCommand, setCommand},
+                          {&kSettingsWorkdirCommand, runSettingsWorkdir},
                           {&kSettingsBackupCommand, backupCommand},
                           {&kSettingsRestoreCommand, restoreCommand}},
                          args);
