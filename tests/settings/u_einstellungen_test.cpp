@@ -44,8 +44,8 @@ template <typename W> void onNextModal(std::function<void(W*)> handle) {
 // Picks folder in the next folder picker.
 void pickFolder(const QString& folder) {
     onNextModal<QFileDialog>([folder](QFileDialog* d) {
+        // With nothing typed or selected, the folder shown is the one confirmed.
         d->setDirectory(folder);
-        d->selectFile(folder);
         static_cast<QDialog*>(d)->accept();
     });
 }

@@ -68,14 +68,14 @@ TEST(FolderPicker, PlacedByModeStartsWhereAskedAndReturnsTheFolder) {
             placed = d->pos();
             size = d->size();
             startedIn = d->directory().absolutePath();
-            d->setDirectory(start);
-            d->selectFile(chosen);
+            // With nothing typed or selected, the folder shown is the one confirmed.
+            d->setDirectory(chosen);
             static_cast<QDialog*>(d)->accept();
         });
         QString folder = c.directory;
         ASSERT_TRUE(SelectDirectoryEx(&owner, QStringLiteral("Titel"), root, folder,
                                       settings::sdNewFolderButton, c.mode, 7, 9));
-        EXPECT_EQ(folder, chosen);
+        EXPECT_EQ(folder, chosen) << folder.toStdString() << " vs " << chosen.toStdString();
         EXPECT_EQ(startedIn, c.expectedStart);
         const QPoint expected = settings::dialogTopLeft(c.mode, owner.frameGeometry(), monitor,
                                                         size, QPoint(7, 9));
