@@ -4,8 +4,8 @@
 #include "app/u_main.h"
 #include "base/IniFile.h"
 #include "base/SettingsKeys.h"
-#include "playback/PlayControl.h"
 #include "playlist/PlaylistStore.h"
+#include "recording/u_RecordingTab.h"
 #include "settings/SettingsFlags.h"
 #include "settings/u_about.h"
 #include "settings/u_einstellungen.h"
@@ -41,7 +41,13 @@ void TForm1::openSettingsDialog(int page) {
     static QPointer<TfrmEinstellungen> open;
     if (open)
         return;
-    TfrmEinstellungen dialog(this);
+    auto* tab = new RecordingTab;
+    // The device lists store their choice at once.
+    connect(tab, &RecordingTab::outputDeviceChosen, this, [](int device) {
+        setIniInt(SettingsKeys::kSettings, SettingsKeys::kOutputDevice, device);
+    });
+    tab->load();
+    TfrmEinstellungen dialog(this, {tab, [tab] { return tab->choices(); }});
     open = &dialog;
     dialog.selectPage(page == 1 ? TfrmEinstellungen::RecordingPage
                                 : TfrmEinstellungen::GeneralPage);

@@ -15,12 +15,14 @@ int oggCbrNumber(const QString& entry) {
 }
 
 QList<KeyWrite> okWrites(const OkValues& v) {
-    const recording::RecordingChoices& r = v.recording;
+    QList<KeyWrite> w = {{kDirectories, kMusicPath, v.musicDirectory},
+                         {kDirectories, QStringLiteral("RecordDirectory"), v.recordDirectory}};
+    if (!v.recording)
+        return w;
+    const recording::RecordingChoices& r = *v.recording;
     const auto n = [](int i) { return QString::number(i); };
     const auto b = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    QList<KeyWrite> w = {
-        {kDirectories, kMusicPath, v.musicDirectory},
-        {kDirectories, QStringLiteral("RecordDirectory"), v.recordDirectory},
+    w += QList<KeyWrite>{
         {kSettings, kEncoderIndex, n(r.encoderIndex)},
         {kSettings, kSampleRateIndex, n(r.sampleRateIndex)},
         {kSettings, kSampleRate, r.sampleRateText},

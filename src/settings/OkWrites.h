@@ -5,6 +5,7 @@
 #include "recording/RecordingChoices.h"
 
 #include <QList>
+#include <optional>
 #include <QString>
 
 namespace settings {
@@ -12,7 +13,8 @@ namespace settings {
 struct OkValues {
     QString musicDirectory;
     QString recordDirectory;
-    recording::RecordingChoices recording;
+    // Without a recording tab only the folders are stored.
+    std::optional<recording::RecordingChoices> recording;
 };
 
 struct KeyWrite {

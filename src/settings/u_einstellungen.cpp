@@ -4,7 +4,6 @@
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
-#include "recording/u_RecordingTab.h"
 #include "settings/OkWrites.h"
 #include "settings/SettingsFlags.h"
 #include "settings/WorkDirectory.h"
@@ -35,10 +34,11 @@ template <typename W> W* named(W* w, const char* name) {
 
 } // namespace
 
-TfrmEinstellungen::TfrmEinstellungen(QWidget* parent) : QDialog(parent) {
+TfrmEinstellungen::TfrmEinstellungen(QWidget* parent, RecordingTabSlot recording)
+    : QDialog(parent), recordingChoices_(std::move(recording.choices)) {
     setObjectName(QStringLiteral("frmEinstellungen"));
     setModal(true);
-    FormCreate();
+    FormCreate(recording.widget);
 }
 
 TfrmEinstellungen::~TfrmEinstellungen() = default;
@@ -113,19 +113,11 @@ QWidget* TfrmEinstellungen::buildGeneralTab() {
     return page;
 }
 
-void TfrmEinstellungen::FormCreate() {
+void TfrmEinstellungen::FormCreate(QWidget* recordingWidget) {
     Language = effectiveLanguage(iniInt(kSettings, kLanguage, 1));
     PageControl1 = named(new QTabWidget(this), "PageControl1");
     PageControl1->addTab(buildGeneralTab(), QString());
-    recordingTab_ = named(new RecordingTab(this), "RecordingTab");
-    PageControl1->addTab(recordingTab_, QString());
-    connect(recordingTab_, &RecordingTab::outputDeviceChosen, this, [this](int device) {
-        // The device lists store their choice at once.
-        setIniInt(kSettings, kOutputDevice, device);
-        emit outputDeviceChosen(device);
-    });
-    connect(recordingTab_, &RecordingTab::recordingPossible, this,
-            &TfrmEinstellungen::recordingPossible);
+    PageControl1->addTab(recordingWidget ? recordingWidget : new QWidget(this), QString());
 
     lbl_Hinweis = named(new QLabel(this), "lbl_Hinweis");
     btn_OK = named(new QPushButton(QStringLiteral("OK"), this), "btn_OK");
@@ -140,9 +132,6 @@ void TfrmEinstellungen::FormCreate() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1, 1);
     layout->addLayout(bottom);
-
-    // The recording tab reads its own keys and fills its device lists.
-    recordingTab_->load();
 
     // The switches show the stored values; showing them stores nothing.
     const QSignalBlocker blocks[] = {
@@ -272,7 +261,8 @@ void TfrmEinstellungen::btn_OKClick() {
     OkValues values;
     values.musicDirectory = edVerzeichnis->text();
     values.recordDirectory = RecordDirectory;
-    values.recording = recordingTab_->choices();
+    if (recordingChoices_)
+        values.recording = recordingChoices_();
     QString error;
     if (!writeOkValues(values, &error)) {
         // Nothing is lost: the dialog stays open with every choice, to try again or cancel.

@@ -3,37 +3,41 @@
 // they change; OK stores the folder fields and the recording tab, cancel only closes.
 #pragma once
 
+#include "recording/RecordingChoices.h"
+
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class RecordingTab;
+
+// The recording tab is a window of the recording floor: whoever opens the dialog builds it,
+// loads it and hands it in with the way to read its choices for OK.
+struct RecordingTabSlot {
+    QWidget* widget = nullptr;
+    std::function<recording::RecordingChoices()> choices;
+};
 
 class TfrmEinstellungen : public QDialog {
     Q_OBJECT
 public:
     enum Page { GeneralPage = 0, RecordingPage = 1 };
-    explicit TfrmEinstellungen(QWidget* parent = nullptr);
+    explicit TfrmEinstellungen(QWidget* parent = nullptr, RecordingTabSlot recording = {});
     ~TfrmEinstellungen() override;
 
     void selectPage(Page page);
 
     // For the window's tests: the controls by the names the dialog gives them.
     QTabWidget* tabs() const { return PageControl1; }
-    RecordingTab* recordingTab() const { return recordingTab_; }
-
-signals:
-    void outputDeviceChosen(int device);
-    void recordingPossible(bool possible);
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void FormCreate();
+    void FormCreate(QWidget* recordingWidget);
     void applyTexts();
     QWidget* buildGeneralTab();
     void Chb_totcmd_existsClick(bool on);
@@ -46,7 +50,7 @@ private:
     void complain(const QString& message);
 
     QTabWidget* PageControl1 = nullptr;
-    RecordingTab* recordingTab_ = nullptr;
+    std::function<recording::RecordingChoices()> recordingChoices_;
     QLabel* lbl_verz_titelsuche = nullptr;
     QLineEdit* edVerzeichnis = nullptr;
     QPushButton* btn_AuswahlMusiksuchverzeichnis = nullptr;

@@ -39,7 +39,7 @@ settings::OkValues sample() {
     settings::OkValues v;
     v.musicDirectory = QStringLiteral("/music/Über");
     v.recordDirectory = QStringLiteral("/work/Records");
-    recording::RecordingChoices& r = v.recording;
+    recording::RecordingChoices& r = v.recording.emplace();
     r.encoderIndex = 1;
     r.sampleRateIndex = 5;
     r.sampleRateText = QStringLiteral("44100");
@@ -106,7 +106,7 @@ TEST_F(OkWritesTest, KeysStoredInTheirOrderAndReadBack) {
     EXPECT_EQ(MusicDirectory, QStringLiteral("/music/Über"));
     // Read back through the program's own reader, a second time over existing keys.
     settings::OkValues again = sample();
-    again.recording.recordVolume = 12;
+    again.recording->recordVolume = 12;
     ASSERT_TRUE(settings::writeOkValues(again, &error));
     EXPECT_EQ(iniInt(kSettings, kRecordVolume, -1), 12);
     EXPECT_EQ(iniString(kDirectories, kMusicPath, {}), QStringLiteral("/music/Über"));
@@ -120,11 +120,19 @@ TEST_F(OkWritesTest, ConstantOggBitrateIsTheEntryAsANumber) {
         EXPECT_EQ(settings::oggCbrNumber(QString::fromUtf8(entry)), number) << entry;
 }
 
+TEST_F(OkWritesTest, WithoutARecordingTabOnlyTheFoldersAreStored) {
+    settings::OkValues v = sample();
+    v.recording.reset();
+    QString error;
+    ASSERT_TRUE(settings::writeOkValues(v, &error));
+    EXPECT_EQ(entries(file_), kExpected.mid(0, 2));
+}
+
 TEST_F(OkWritesTest, WithoutAnInputSourceTheStoredOneStays) {
     setSettingsReadOnly(false);
     ASSERT_TRUE(setIniInt(kSettings, kInputDeviceIndex, 2));
     settings::OkValues v = sample();
-    v.recording.inputDeviceIndex = -1;
+    v.recording->inputDeviceIndex = -1;
     QString error;
     ASSERT_TRUE(settings::writeOkValues(v, &error));
     EXPECT_EQ(iniInt(kSettings, kInputDeviceIndex, -5), 2);

@@ -6,6 +6,7 @@
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
+#include "recording/u_RecordingTab.h"
 #include "settings/u_einstellungen.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
@@ -50,6 +51,19 @@ void pickFolder(const QString& folder) {
     });
 }
 
+// The dialog as the main window opens it, with the recording tab handed in.
+class Dialog : public TfrmEinstellungen {
+public:
+    Dialog() : TfrmEinstellungen(nullptr, page()) {}
+
+private:
+    static RecordingTabSlot page() {
+        auto* tab = new RecordingTab;
+        tab->load();
+        return {tab, [tab] { return tab->choices(); }};
+    }
+};
+
 class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,7 +90,7 @@ protected:
 TEST_F(SettingsDialogTest, OpeningStoresNothingAndTheFileManagerControlsFollowTheirBox) {
     ASSERT_TRUE(setIniInt(kSettings, kFileManagerExists, 0));
     const QByteArray before = testsupport::readFile(file_);
-    TfrmEinstellungen d;
+    Dialog d;
     d.show();
     EXPECT_EQ(testsupport::readFile(file_), before);
     auto* box = child<QCheckBox>(&d, "Chb_totcmd_exists");
@@ -101,7 +115,7 @@ TEST_F(SettingsDialogTest, EverySwitchStoresItsKeyAtOnceAndCancelKeepsIt) {
         {"chb_insertManuellPic", kInsertPicAudioCd},
         {"chb_insertManuellId3", kInsertId3AudioCd}};
     {
-        TfrmEinstellungen d;
+        Dialog d;
         d.show();
         // Defaults: only the last playlist comes back.
         for (const auto& [name, key] : switches)
@@ -117,7 +131,7 @@ TEST_F(SettingsDialogTest, EverySwitchStoresItsKeyAtOnceAndCancelKeepsIt) {
         EXPECT_EQ(d.result(), QDialog::Rejected);
     }
     // A new dialog shows what the first one stored.
-    TfrmEinstellungen again;
+    Dialog again;
     for (const auto& [name, key] : switches)
         EXPECT_EQ(again.findChild<QCheckBox*>(QString::fromUtf8(name))->isChecked(),
                   key != kLoadLastPlaylist)
@@ -127,7 +141,7 @@ TEST_F(SettingsDialogTest, EverySwitchStoresItsKeyAtOnceAndCancelKeepsIt) {
 TEST_F(SettingsDialogTest, ChosenWorkDirectoryIsKeptWhenTheDialogIsCancelled) {
     const QString work = home_.path() + QStringLiteral("newwork");
     ASSERT_TRUE(QDir().mkpath(work));
-    TfrmEinstellungen d;
+    Dialog d;
     d.show();
     pickFolder(work);
     child<QPushButton>(&d, "btn_workdirectory")->click();
@@ -146,7 +160,7 @@ TEST_F(SettingsDialogTest, WorkDirectoryThatCannotBeMadeIsReportedAndChangesNoth
     ASSERT_TRUE(QDir().mkpath(work));
     ASSERT_TRUE(testsupport::writeFile(work + QStringLiteral("/Records"), "a file"));
     const QByteArray before = testsupport::readFile(file_);
-    TfrmEinstellungen d;
+    Dialog d;
     d.show();
     const QString shownBefore = child<QLineEdit>(&d, "ed_workdirectory")->text();
     QString message;
@@ -166,7 +180,7 @@ TEST_F(SettingsDialogTest, WorkDirectoryThatCannotBeMadeIsReportedAndChangesNoth
 
 TEST_F(SettingsDialogTest, CancelledPickerLeavesFolderEditAndFileAlone) {
     const QByteArray before = testsupport::readFile(file_);
-    TfrmEinstellungen d;
+    Dialog d;
     d.show();
     const QString music = child<QLineEdit>(&d, "edVerzeichnis")->text();
     onNextModal<QFileDialog>([](QFileDialog* f) { f->reject(); });
@@ -184,7 +198,7 @@ TEST_F(SettingsDialogTest, CancelledPickerLeavesFolderEditAndFileAlone) {
 }
 
 TEST_F(SettingsDialogTest, OkStoresTheFieldsAndTheRecordingTabThenCloses) {
-    TfrmEinstellungen d;
+    Dialog d;
     d.show();
     child<QLineEdit>(&d, "edVerzeichnis")->setText(home_.path() + QStringLiteral("typed"));
     child<QPushButton>(&d, "btn_OK")->click();
@@ -198,7 +212,7 @@ TEST_F(SettingsDialogTest, OkStoresTheFieldsAndTheRecordingTabThenCloses) {
 }
 
 TEST_F(SettingsDialogTest, RefusedOkWriteIsReportedAndTheDialogStaysOpen) {
-    TfrmEinstellungen d;
+    Dialog d;
     d.show();
     // A folder where the settings file belongs: every write is refused.
     QFile::remove(file_);
@@ -226,7 +240,7 @@ TEST_F(SettingsDialogTest, RefusedOkWriteIsReportedAndTheDialogStaysOpen) {
 TEST_F(SettingsDialogTest, CaptionsFollowTheStoredLanguage) {
     for (int lang : {1, 2}) {
         ASSERT_TRUE(setIniInt(kSettings, kLanguage, lang));
-        TfrmEinstellungen d;
+        Dialog d;
         d.show();
         EXPECT_EQ(d.windowTitle(), lang == 1 ? QStringLiteral("Einstellungen") : QStringLiteral("Settings"));
         EXPECT_EQ(d.tabs()->tabText(0), lang == 1 ? QStringLiteral("Allgemein") : QStringLiteral("General"));
