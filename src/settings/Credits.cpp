@@ -18,8 +18,7 @@ QList<CreditEntry> parseCredits(const QByteArray& text, QString* error) {
         const QStringList c = line.split(QLatin1Char('\t'));
         const bool webAddress = c.size() == 6 && (c[2].startsWith(QLatin1String("https://")) ||
                                                   c[2].startsWith(QLatin1String("http://")));
-        if (c.size() != 6 || !webAddress || c[0].trimmed().isEmpty() ||
-            c[1].trimmed().isEmpty()) {
+        if (c.size() != 6 || !webAddress || c[0].trimmed().isEmpty() || c[1].trimmed().isEmpty()) {
             if (error)
                 *error = QStringLiteral("credits line %1: expected name, licence, http(s) "
                                         "address, build names, German and English use")
@@ -44,10 +43,10 @@ QString creditsText(const QList<CreditEntry>& entries, int language) {
     QString out;
     for (const CreditEntry& e : entries) {
         out += e.name + QLatin1Char('\n');
-        out += QStringLiteral("  ") + textFor(language, Tx::CreditsLicence) +
-               QStringLiteral(": ") + e.licence + QLatin1Char('\n');
-        out += QStringLiteral("  ") + (language == 2 ? e.useEnglish : e.useGerman) +
-               QLatin1Char('\n');
+        out += QStringLiteral("  ") + textFor(language, Tx::CreditsLicence) + QStringLiteral(": ") +
+               e.licence + QLatin1Char('\n');
+        out +=
+            QStringLiteral("  ") + (language == 2 ? e.useEnglish : e.useGerman) + QLatin1Char('\n');
         out += QStringLiteral("  ") + e.address + QLatin1Char('\n');
     }
     return out;
@@ -57,12 +56,12 @@ QString creditsHtml(const QList<CreditEntry>& entries, int language) {
     QString html = QStringLiteral("<h3>") + textFor(language, Tx::CreditsHeading).toHtmlEscaped() +
                    QStringLiteral("</h3>");
     for (const CreditEntry& e : entries) {
-        html += QStringLiteral("<p><b>%1</b><br>%2: %3<br>%4<br><a href=\"%5\">%6</a></p>")
-                    .arg(e.name.toHtmlEscaped(),
-                         textFor(language, Tx::CreditsLicence).toHtmlEscaped(),
-                         e.licence.toHtmlEscaped(),
-                         (language == 2 ? e.useEnglish : e.useGerman).toHtmlEscaped(),
-                         e.address.toHtmlEscaped(), e.address.toHtmlEscaped());
+        html +=
+            QStringLiteral("<p><b>%1</b><br>%2: %3<br>%4<br><a href=\"%5\">%6</a></p>")
+                .arg(e.name.toHtmlEscaped(), textFor(language, Tx::CreditsLicence).toHtmlEscaped(),
+                     e.licence.toHtmlEscaped(),
+                     (language == 2 ? e.useEnglish : e.useGerman).toHtmlEscaped(),
+                     e.address.toHtmlEscaped(), e.address.toHtmlEscaped());
     }
     return html;
 }

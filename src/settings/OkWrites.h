@@ -5,8 +5,8 @@
 #include "recording/RecordingChoices.h"
 
 #include <QList>
-#include <optional>
 #include <QString>
+#include <optional>
 
 namespace settings {
 

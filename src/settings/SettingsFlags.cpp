@@ -41,9 +41,8 @@ bool readFlag(Flag flag) {
 }
 
 bool writeFlag(Flag flag, bool on, QString* error) {
-    return writeIniValue(iniPath, kSettings, flagKey(flag), on ? QStringLiteral("1")
-                                                               : QStringLiteral("0"),
-                         error);
+    return writeIniValue(iniPath, kSettings, flagKey(flag),
+                         on ? QStringLiteral("1") : QStringLiteral("0"), error);
 }
 
 QString fileManagerProgram() {

@@ -19,7 +19,8 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
     img_logo->setObjectName(QStringLiteral("img_logo"));
     img_logo->setPixmap(QIcon(QStringLiteral(":/settings/about.svg")).pixmap(128, 128));
     img_logo->setAlignment(Qt::AlignCenter);
-    auto* name = new QLabel(QStringLiteral("<b>Vaskelo</b><br>") + tx(Tx::AboutText).toHtmlEscaped(), this);
+    auto* name =
+        new QLabel(QStringLiteral("<b>Vaskelo</b><br>") + tx(Tx::AboutText).toHtmlEscaped(), this);
     name->setAlignment(Qt::AlignCenter);
     lbl_version = new QLabel(settings::aboutVersionText(), this);
     lbl_version->setObjectName(QStringLiteral("lbl_version"));
@@ -27,9 +28,9 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
     lbl_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbl_link = new QLabel(this);
     lbl_link->setObjectName(QStringLiteral("lbl_link"));
-    lbl_link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(settings::aboutPage().toHtmlEscaped(),
-                               tx(Tx::AboutLink).toHtmlEscaped()));
+    lbl_link->setText(
+        QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(settings::aboutPage().toHtmlEscaped(), tx(Tx::AboutLink).toHtmlEscaped()));
     lbl_link->setAlignment(Qt::AlignCenter);
     // Opens in the desktop's default browser.
     lbl_link->setOpenExternalLinks(true);

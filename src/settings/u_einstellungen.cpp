@@ -135,9 +135,9 @@ void TfrmEinstellungen::FormCreate(QWidget* recordingWidget) {
 
     // The switches show the stored values; showing them stores nothing.
     const QSignalBlocker blocks[] = {
-        QSignalBlocker(Chb_totcmd_exists),       QSignalBlocker(chb_insertManuellPic),
-        QSignalBlocker(chb_insertManuellId3),    QSignalBlocker(chk_playafterfileselect),
-        QSignalBlocker(chk_closeTray),           QSignalBlocker(chk_lookforupdates),
+        QSignalBlocker(Chb_totcmd_exists),    QSignalBlocker(chb_insertManuellPic),
+        QSignalBlocker(chb_insertManuellId3), QSignalBlocker(chk_playafterfileselect),
+        QSignalBlocker(chk_closeTray),        QSignalBlocker(chk_lookforupdates),
         QSignalBlocker(chk_loadLastPlaylist)};
     Chb_totcmd_exists->setChecked(readFlag(Flag::UseFileManager));
     Chb_totcmd_existsClick(Chb_totcmd_exists->isChecked());
@@ -226,8 +226,8 @@ void TfrmEinstellungen::btn_AuswahlMusiksuchverzeichnisClick() {
 
 void TfrmEinstellungen::btn_totcmd_sucheClick() {
     const QString current = ed_totcmd->text();
-    const QString start =
-        QFileInfo(current).isFile() ? QFileInfo(current).absolutePath() : QStringLiteral("/usr/bin");
+    const QString start = QFileInfo(current).isFile() ? QFileInfo(current).absolutePath()
+                                                      : QStringLiteral("/usr/bin");
     const QString file = QFileDialog::getOpenFileName(this, tx(Tx::ChooseFileManager), start);
     if (file.isEmpty())
         return;

@@ -60,9 +60,7 @@ TEST(MainSettings, EntriesOpenTheirWindowsAndTheButtonRespectsAConversion) {
         timer.stop();
         return std::make_pair(cls, page);
     };
-    auto entry = [&f](const char* name) {
-        return f.findChild<QAction*>(QString::fromUtf8(name));
-    };
+    auto entry = [&f](const char* name) { return f.findChild<QAction*>(QString::fromUtf8(name)); };
     auto r = opened([&] { entry("Einstellungen1")->trigger(); });
     EXPECT_EQ(r.first, QStringLiteral("TfrmEinstellungen"));
     EXPECT_EQ(r.second, 0);

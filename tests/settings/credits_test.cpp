@@ -14,9 +14,11 @@ namespace {
 // Qt, and programs the code looks up on the PATH.
 QSet<QString> usedBuildNames() {
     QSet<QString> names{QStringLiteral("Qt6")};
-    const QRegularExpression pkg(QStringLiteral(R"re(pkg_check_modules\(\w+[^)]*IMPORTED_TARGET([^)]*)\))re"));
+    const QRegularExpression pkg(
+        QStringLiteral(R"re(pkg_check_modules\(\w+[^)]*IMPORTED_TARGET([^)]*)\))re"));
     const QRegularExpression link(QStringLiteral(R"re(vaskelo_tool_link\(\S+\s+(\S+)\))re"));
-    const QRegularExpression lookup(QStringLiteral(R"re(findExecutable\(QStringLiteral\("([^"]+)"\))re"));
+    const QRegularExpression lookup(
+        QStringLiteral(R"re(findExecutable\(QStringLiteral\("([^"]+)"\))re"));
     QStringList files{testsupport::sourceDir() + QStringLiteral("/CMakeLists.txt")};
     for (const char* folder : {"/src", "/resources"}) {
         QDirIterator it(testsupport::sourceDir() + QLatin1String(folder),
@@ -32,7 +34,8 @@ QSet<QString> usedBuildNames() {
         const QString text = QString::fromUtf8(testsupport::readFile(f));
         if (cmake) {
             for (auto m = pkg.globalMatch(text); m.hasNext();)
-                for (const QString& n : m.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                for (const QString& n : m.next().captured(1).split(
+                         QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
                     if (!n.startsWith(QLatin1Char('$')) && n != QLatin1String("REQUIRED"))
                         names.insert(n);
             for (auto m = link.globalMatch(text); m.hasNext();)
@@ -56,7 +59,8 @@ TEST(Credits, EveryLibraryAndToolOfTheBuildIsListedWithALicence) {
             covered.insert(n);
     }
     const QSet<QString> used = usedBuildNames();
-    EXPECT_TRUE(used.contains(QStringLiteral("libavformat")) && used.contains(QStringLiteral("lame")))
+    EXPECT_TRUE(used.contains(QStringLiteral("libavformat")) &&
+                used.contains(QStringLiteral("lame")))
         << "the build files were not found or not understood";
     for (const QString& n : used)
         EXPECT_TRUE(covered.contains(n)) << "not in resources/credits.tsv: " << n.toStdString();
@@ -83,7 +87,8 @@ TEST(Credits, BrokenListsAreRefusedWithTheirLine) {
         const auto rows = settings::parseCredits(c.text, &error);
         if (c.rows < 0) {
             EXPECT_TRUE(rows.isEmpty()) << c.name;
-            EXPECT_TRUE(error.contains(QStringLiteral("line %1:").arg(c.line))) << c.name << " " << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("line %1:").arg(c.line)))
+                << c.name << " " << error.toStdString();
         } else {
             EXPECT_EQ(rows.size(), c.rows) << c.name;
             EXPECT_TRUE(error.isEmpty()) << c.name;
@@ -98,7 +103,8 @@ TEST(Credits, RichTextEscapesWhatTheListHolds) {
     const QString html = settings::creditsHtml(rows, 2);
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Lib&lt;/b&gt; &amp; Co")));
     EXPECT_TRUE(html.contains(QStringLiteral("GPL &lt;2&gt;")));
-    EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://x.example/?a=1&amp;b=&quot;2&quot;\"")));
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("href=\"https://x.example/?a=1&amp;b=&quot;2&quot;\"")));
     EXPECT_FALSE(html.contains(QStringLiteral("<b>Lib")));
 }
 
@@ -111,7 +117,8 @@ TEST(Credits, ToolPrintsTheListInEitherLanguage) {
         const auto r = testsupport::run(testsupport::toolPath(), args);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QString out = QString::fromUtf8(r.out);
-        EXPECT_TRUE(out.contains(german ? QStringLiteral("Lizenz: ") : QStringLiteral("Licence: ")));
+        EXPECT_TRUE(
+            out.contains(german ? QStringLiteral("Lizenz: ") : QStringLiteral("Licence: ")));
         for (const settings::CreditEntry& e : list) {
             EXPECT_TRUE(out.contains(e.name + QLatin1Char('\n'))) << e.name.toStdString();
             EXPECT_TRUE(out.contains(e.licence)) << e.name.toStdString();

@@ -59,24 +59,15 @@ settings::OkValues sample() {
 }
 
 const QStringList kExpected = {
-    "directories/path=/music/Über",
-    "directories/RecordDirectory=/work/Records",
-    "settings/i_encoderIndex=1",
-    "settings/samplesRate_Index=5",
-    "settings/sampRate=44100",
-    "settings/i_vbr_MP3_Enabled=0",
-    "settings/index_CBR_MP3=10",
-    "settings/MP3-bitrate=192",
-    "settings/vbrQuality_MP3_Index=2",
-    "settings/i_vbr_OGG_Enabled=1",
-    "settings/index_CBR_OGG=14",
-    "settings/CBR_OGG=400",
-    "settings/OGG-bitrate=400",
-    "settings/vbrQuality_OGG_Index=7",
-    "settings/stereoMode_Index=2",
-    "settings/recordVolume=77",
-    "settings/FlacCompression=8",
-    "settings/devindex=3",
+    "directories/path=/music/Über",    "directories/RecordDirectory=/work/Records",
+    "settings/i_encoderIndex=1",       "settings/samplesRate_Index=5",
+    "settings/sampRate=44100",         "settings/i_vbr_MP3_Enabled=0",
+    "settings/index_CBR_MP3=10",       "settings/MP3-bitrate=192",
+    "settings/vbrQuality_MP3_Index=2", "settings/i_vbr_OGG_Enabled=1",
+    "settings/index_CBR_OGG=14",       "settings/CBR_OGG=400",
+    "settings/OGG-bitrate=400",        "settings/vbrQuality_OGG_Index=7",
+    "settings/stereoMode_Index=2",     "settings/recordVolume=77",
+    "settings/FlacCompression=8",      "settings/devindex=3",
 };
 
 class OkWritesTest : public ::testing::Test {
@@ -114,8 +105,8 @@ TEST_F(OkWritesTest, KeysStoredInTheirOrderAndReadBack) {
 }
 
 TEST_F(OkWritesTest, ConstantOggBitrateIsTheEntryAsANumber) {
-    const std::pair<const char*, int> cases[] = {
-        {"400", 400}, {"32", 32}, {" 128 ", 128}, {"", 400}, {"max", 400}, {"12kbit", 400}};
+    const std::pair<const char*, int> cases[] = {{"400", 400}, {"32", 32},   {" 128 ", 128},
+                                                 {"", 400},    {"max", 400}, {"12kbit", 400}};
     for (const auto& [entry, number] : cases)
         EXPECT_EQ(settings::oggCbrNumber(QString::fromUtf8(entry)), number) << entry;
 }
@@ -148,7 +139,10 @@ TEST_F(OkWritesTest, ARefusedWriteStopsWithItsCauseAndKeepsTheEarlierOnes) {
     ASSERT_GE(syncs, kExpected.size());
     for (bool io : {false, true}) {
         for (int k = 1; k <= syncs; ++k) {
-            SCOPED_TRACE(QStringLiteral("sync %1 fails, %2").arg(k).arg(io ? "EIO" : "ENOSPC").toStdString());
+            SCOPED_TRACE(QStringLiteral("sync %1 fails, %2")
+                             .arg(k)
+                             .arg(io ? "EIO" : "ENOSPC")
+                             .toStdString());
             QFile::remove(file_);
             qputenv("VASKELO_FAULT_FSYNC", QByteArray::number(k));
             qputenv("VASKELO_FAULT_ERRNO", io ? "EIO" : "ENOSPC");
@@ -168,8 +162,7 @@ TEST_F(OkWritesTest, ARefusedWriteStopsWithItsCauseAndKeepsTheEarlierOnes) {
             firstOnes.sort();
             got.sort();
             EXPECT_EQ(got, firstOnes);
-            EXPECT_EQ(testsupport::strayFiles(iniPath, {inifile, "backup", "home"}),
-                      QStringList());
+            EXPECT_EQ(testsupport::strayFiles(iniPath, {inifile, "backup", "home"}), QStringList());
         }
     }
 }

@@ -150,7 +150,8 @@ TEST_F(SettingsDialogTest, ChosenWorkDirectoryIsKeptWhenTheDialogIsCancelled) {
     for (const char* sub : {"Converted-Audiofiles", "playlists", "Records"})
         EXPECT_TRUE(QFileInfo(work + QLatin1Char('/') + QLatin1String(sub)).isDir()) << sub;
     EXPECT_EQ(stored(kDirectories, kWorkDirectory), work);
-    EXPECT_EQ(stored(kDirectories, kConvertDirectory), work + QStringLiteral("/Converted-Audiofiles"));
+    EXPECT_EQ(stored(kDirectories, kConvertDirectory),
+              work + QStringLiteral("/Converted-Audiofiles"));
     EXPECT_EQ(stored(kDirectories, kPlaylistPath), work + QStringLiteral("/playlists"));
     EXPECT_EQ(stored(kDirectories, kRecordDirectory), work + QStringLiteral("/Records"));
 }
@@ -242,9 +243,12 @@ TEST_F(SettingsDialogTest, CaptionsFollowTheStoredLanguage) {
         ASSERT_TRUE(setIniInt(kSettings, kLanguage, lang));
         Dialog d;
         d.show();
-        EXPECT_EQ(d.windowTitle(), lang == 1 ? QStringLiteral("Einstellungen") : QStringLiteral("Settings"));
-        EXPECT_EQ(d.tabs()->tabText(0), lang == 1 ? QStringLiteral("Allgemein") : QStringLiteral("General"));
-        EXPECT_EQ(d.tabs()->tabText(1), lang == 1 ? QStringLiteral("Aufnahme") : QStringLiteral("Recording"));
+        EXPECT_EQ(d.windowTitle(),
+                  lang == 1 ? QStringLiteral("Einstellungen") : QStringLiteral("Settings"));
+        EXPECT_EQ(d.tabs()->tabText(0),
+                  lang == 1 ? QStringLiteral("Allgemein") : QStringLiteral("General"));
+        EXPECT_EQ(d.tabs()->tabText(1),
+                  lang == 1 ? QStringLiteral("Aufnahme") : QStringLiteral("Recording"));
         EXPECT_EQ(child<QPushButton>(&d, "spSkinButton2")->text(),
                   lang == 1 ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel"));
         EXPECT_GE(d.width(), 796);

@@ -77,8 +77,8 @@ TEST(FolderPicker, PlacedByModeStartsWhereAskedAndReturnsTheFolder) {
                                       settings::sdNewFolderButton, c.mode, 7, 9));
         EXPECT_EQ(folder, chosen) << folder.toStdString() << " vs " << chosen.toStdString();
         EXPECT_EQ(startedIn, c.expectedStart);
-        const QPoint expected = settings::dialogTopLeft(c.mode, owner.frameGeometry(), monitor,
-                                                        size, QPoint(7, 9));
+        const QPoint expected =
+            settings::dialogTopLeft(c.mode, owner.frameGeometry(), monitor, size, QPoint(7, 9));
         EXPECT_EQ(placed, expected);
     }
     // The fixed corner really is the given one.
@@ -97,8 +97,8 @@ TEST(AboutAndCredits, VersionLinkAndTheListAtEachShowing) {
     EXPECT_EQ(about.versionLabel()->text(), GetCurrentVersion(true, true, true, true, true));
     EXPECT_TRUE(about.versionLabel()->text().startsWith(QStringLiteral("Version ")));
     EXPECT_EQ(about.versionLabel()->text().count(QLatin1Char('.')), 3);
-    EXPECT_TRUE(about.linkLabel()->text().contains(
-        QStringLiteral("href=\"") + settings::aboutPage() + QLatin1Char('"')));
+    EXPECT_TRUE(about.linkLabel()->text().contains(QStringLiteral("href=\"") +
+                                                   settings::aboutPage() + QLatin1Char('"')));
     EXPECT_TRUE(settings::aboutPage().endsWith(QStringLiteral("/vaskelo.html")));
     EXPECT_TRUE(about.linkLabel()->openExternalLinks());
 

@@ -100,8 +100,8 @@ TEST_F(WorkDirectoryTest, AWorkDirectoryThatCannotBeMadeChangesNothing) {
         {"below a file", h + "afile/work", h + "afile/work/Converted-Audiofiles", ENOTDIR, false},
         {"a file named Records", h + "hasfile", h + "hasfile/Records", ENOTDIR, false},
         {"a FIFO named playlists", h + "hasfifo", h + "hasfifo/playlists", ENOTDIR, false},
-        {"a folder without write access", h + "locked", h + "locked/Converted-Audiofiles",
-         EACCES, true},
+        {"a folder without write access", h + "locked", h + "locked/Converted-Audiofiles", EACCES,
+         true},
         {"an empty name", QStringLiteral("  "), QStringLiteral("  "), ENOENT, false},
     };
     const QString settingsBefore = QString::fromUtf8(testsupport::readFile(iniPath + inifile));
