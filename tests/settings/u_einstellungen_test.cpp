@@ -253,6 +253,12 @@ TEST_F(SettingsDialogTest, CaptionsFollowTheStoredLanguage) {
                   lang == 1 ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel"));
         EXPECT_GE(d.width(), 796);
         EXPECT_GE(d.height(), 560);
+        // Pictures of both tabs for a person to look at, when asked for.
+        const QString shots = qEnvironmentVariable("VASKELO_SCREENSHOT_DIR");
+        for (int tab = 0; tab < 2 && !shots.isEmpty(); ++tab) {
+            d.tabs()->setCurrentIndex(tab);
+            d.grab().save(QStringLiteral("%1/settings-%2-%3.png").arg(shots).arg(lang).arg(tab));
+        }
     }
     ASSERT_TRUE(setIniInt(kSettings, kLanguage, 1));
 }

@@ -102,6 +102,11 @@ TEST(AboutAndCredits, VersionLinkAndTheListAtEachShowing) {
     EXPECT_TRUE(settings::aboutPage().endsWith(QStringLiteral("/vaskelo.html")));
     EXPECT_TRUE(about.linkLabel()->openExternalLinks());
 
+    const QString shots = qEnvironmentVariable("VASKELO_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        about.show();
+        about.grab().save(shots + QStringLiteral("/about.png"));
+    }
     TfrmCopyrights credits;
     EXPECT_EQ(credits.windowTitle(), QStringLiteral("Copyrights"));
     for (int lang : {1, 2}) {
@@ -115,6 +120,8 @@ TEST(AboutAndCredits, VersionLinkAndTheListAtEachShowing) {
         }
         EXPECT_EQ(credits.view()->textCursor().position(), 50);
         EXPECT_TRUE(credits.view()->isReadOnly());
+        if (!shots.isEmpty())
+            credits.grab().save(QStringLiteral("%1/credits-%2.png").arg(shots).arg(lang));
         credits.hide();
     }
     Language = 1;
