@@ -66,6 +66,12 @@ bool applyWorkDirectory(const QString& chosen, QString* error) {
             *error = tx(Tx::FolderNotCreated).arg(chosen, fileErrorCause(ENOENT));
         return false;
     }
+    // A name the settings file cannot hold would leave folders made for nothing.
+    if (chosen.contains(QLatin1Char('\n')) || chosen.contains(QLatin1Char('\r'))) {
+        if (error)
+            *error = tx(Tx::FolderNotCreated).arg(chosen, tx(Tx::LineBreakInValue));
+        return false;
+    }
     const WorkFolders f = workFoldersFor(chosen);
     for (const QString& folder : {f.convert, f.playlists, f.records}) {
         int e = 0;

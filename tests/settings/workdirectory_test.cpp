@@ -7,6 +7,7 @@
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/SystemFolders.h"
+#include "base/Texts.h"
 #include "settings/WorkDirectory.h"
 #include "support/Fifo.h"
 #include "support/TestSupport.h"
@@ -103,6 +104,7 @@ TEST_F(WorkDirectoryTest, AWorkDirectoryThatCannotBeMadeChangesNothing) {
         {"a folder without write access", h + "locked", h + "locked/Converted-Audiofiles", EACCES,
          true},
         {"an empty name", QStringLiteral("  "), QStringLiteral("  "), ENOENT, false},
+        {"a line break", h + "two\nlines", h + "two\nlines", 0, false},
     };
     const QString settingsBefore = QString::fromUtf8(testsupport::readFile(iniPath + inifile));
     const QString workBefore = Workdirectory;
@@ -114,10 +116,12 @@ TEST_F(WorkDirectoryTest, AWorkDirectoryThatCannotBeMadeChangesNothing) {
         QString error;
         EXPECT_FALSE(settings::applyWorkDirectory(c.chosen, &error));
         EXPECT_TRUE(error.contains(c.named)) << error.toStdString();
-        EXPECT_TRUE(error.contains(fileErrorCause(c.cause))) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.cause ? fileErrorCause(c.cause) : tx(Tx::LineBreakInValue)))
+            << error.toStdString();
         EXPECT_EQ(QString::fromUtf8(testsupport::readFile(iniPath + inifile)), settingsBefore);
         EXPECT_EQ(Workdirectory, workBefore);
         EXPECT_EQ(RecordDirectory, recordBefore);
+        EXPECT_FALSE(QFileInfo::exists(h + "two\nlines"));
     }
     ::chmod(QFile::encodeName(h + "locked").constData(), 0700);
 }
