@@ -38,7 +38,7 @@ QStringList entries(const QString& file) {
 settings::OkValues sample() {
     settings::OkValues v;
     v.musicDirectory = QStringLiteral("/music/Über");
-    v.recordDirectory = QStringLiteral("/work/Records");
+    v.recordDirectory = QStringLiteral("/srv/audio/Records");
     recording::RecordingChoices& r = v.recording.emplace();
     r.encoderIndex = 1;
     r.sampleRateIndex = 5;
@@ -59,7 +59,7 @@ settings::OkValues sample() {
 }
 
 const QStringList kExpected = {
-    "directories/path=/music/Über",    "directories/RecordDirectory=/work/Records",
+    "directories/path=/music/Über",    "directories/RecordDirectory=/srv/audio/Records",
     "settings/i_encoderIndex=1",       "settings/samplesRate_Index=5",
     "settings/sampRate=44100",         "settings/i_vbr_MP3_Enabled=0",
     "settings/index_CBR_MP3=10",       "settings/MP3-bitrate=192",
