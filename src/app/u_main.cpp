@@ -147,6 +147,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wireTagPanel();
     wireBatches();
     wireSkins();
+    wireSettings();
     acceptFileDropsEverywhere(this, ListView);
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);

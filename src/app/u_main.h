@@ -168,6 +168,11 @@ private:
     void showRecordButtons(bool idle);
     void BtnAufnahmeOptionen_enabledClick();
 
+    // Settings dialog, about and credits windows (u_main_settings.cpp).
+    void wireSettings();
+    // page: 0 general, 1 recording.
+    void openSettingsDialog(int page);
+
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();
     // The cut editor for the selected title, modal.

@@ -54,18 +54,6 @@ void TForm1::wireFrameCommands() {
     for (const char* name : {"SchneidModul1", "SchnittSpektrum1"})
         if (QAction* a = entry(this, name))
             connect(a, &QAction::triggered, this, [this] { openCutModule(); });
-    const QString about =
-        QStringLiteral("Vaskelo %1\n\n%2").arg(programVersion(), tx(Tx::AboutText));
-    connect(entry(this, "berVaskelo1"), &QAction::triggered, this, [this, about] {
-        QMessageBox::about(this, tx(Tx::AboutEntry).remove(QLatin1Char('&')), about);
-    });
-    connect(entry(this, "Copyrights1"), &QAction::triggered, this, [this] {
-        QMessageBox::information(
-            this, QStringLiteral("Copyrights"),
-            QStringLiteral("Qt, FFmpeg, SoundTouch, FluidSynth, FFTW, PulseAudio, libcdio, "
-                           "libcddb, SQLite, libjpeg-turbo, LAME, Vorbis tools, FLAC.\n"
-                           "Each under its own licence."));
-    });
 }
 
 void TForm1::openCutModule() {

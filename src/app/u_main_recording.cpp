@@ -8,17 +8,13 @@
 #include "playback/PlayControl.h"
 #include "recording/Devices.h"
 #include "recording/Recorder.h"
-#include "recording/u_RecordingTab.h"
 
 #include <QAction>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace SettingsKeys;
 
@@ -114,16 +110,5 @@ void TForm1::showRecordButtons(bool idle) {
 void TForm1::BtnAufnahmeOptionen_enabledClick() {
     if (player_->converting || isRecording())
         return;
-    QDialog dialog(this);
-    dialog.setWindowTitle(tx(Tx::RecordOptionsButton));
-    auto* tab = new RecordingTab(&dialog);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(tab);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    tab->load();
-    if (dialog.exec() == QDialog::Accepted)
-        tab->save();
+    openSettingsDialog(1);
 }

@@ -48,16 +48,14 @@ QString privateTempPath() {
     return QFile::decodeName(fresh) + QLatin1Char('/');
 }
 
-namespace {
-
-// The folder below the work directory: one level deeper under "vaskelo/" when the work
-// directory is the music folder.
 QString workSubfolder(const QString& subfolder) {
     const QString music = GetMusicFolder();
     if (!music.isEmpty() && normalFolder(Workdirectory) == normalFolder(music))
         return withTrailingSlash(Workdirectory) + QStringLiteral("vaskelo/") + subfolder;
     return withTrailingSlash(Workdirectory) + subfolder;
 }
+
+namespace {
 
 // Computes every folder of a run. The program creates them and writes the folder keys back;
 // a reader (the command-line tool) only computes them and leaves the disk as it is.

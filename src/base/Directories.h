@@ -25,6 +25,10 @@ QString dataDirOverride();
 // the work directory is the music folder. Created when missing and written under key.
 QString set_directories(const QString& key, const QString& subfolder);
 
+// The folder below the work directory: one level deeper under "vaskelo/" when the work
+// directory is the music folder. Nothing is created.
+QString workSubfolder(const QString& subfolder);
+
 // Deferred start: empty folder keys are set to the work directory and written back.
 void fillEmptyDirectoryKeys();
 

@@ -73,6 +73,11 @@ inline const QString kRecordVolume = QStringLiteral("recordVolume");
 
 // Cut module: cut MP3 files by stream copy instead of re-encoding (0/1).
 inline const QString kCutStreamCopy = QStringLiteral("cutstreamcopy");
+// Settings dialog: flags other windows read, and the constant Ogg bitrate as a number.
+inline const QString kInsertPicAudioCd = QStringLiteral("InsertPicAudioCD");
+inline const QString kInsertId3AudioCd = QStringLiteral("InsertId3AudioCD");
+inline const QString kLookForUpdates = QStringLiteral("lookforupd");
+inline const QString kOggCbr = QStringLiteral("CBR_OGG");
 
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");

@@ -307,6 +307,19 @@
     X(SkinPreviewCell, 877)                                                                        \
     X(SkinPreviewButton, 878)                                                                      \
     X(SkinPreviewOption, 879)                                                                      \
+    X(FolderNotCreated, 840)                                                                       \
+    X(SettingsNotSaved, 841)                                                                       \
+    X(ExternalFileManagerLocation, 842)                                                            \
+    X(UseExternalFileManager, 843)                                                                 \
+    X(ChooseFileManager, 844)                                                                      \
+    X(NotAStartableProgram, 845)                                                                   \
+    X(AboutTitle, 846)                                                                             \
+    X(AboutClose, 847)                                                                             \
+    X(AboutLink, 848)                                                                              \
+    X(CreditsHeading, 849)                                                                         \
+    X(CreditsLicence, 850)                                                                         \
+    X(MusicFolderPickerTitle, 851)                                                                 \
+    X(WorkFolderPickerTitle, 852)                                                                  \
     X(CannotWrite, 900)                                                                            \
     X(DiskFull, 901)                                                                               \
     X(PermissionDenied, 902)                                                                       \

@@ -201,6 +201,26 @@ void RecordingTab::save() {
         setIniInt(kSettings, kOutputDevice, cb_output->currentIndex() + 1);
 }
 
+RecordingChoices RecordingTab::choices() const {
+    RecordingChoices c;
+    c.encoderIndex = cb_encoder->currentIndex();
+    c.sampleRateIndex = cb_samplesRate->currentIndex();
+    c.sampleRateText = cb_samplesRate->currentText();
+    c.mp3Vbr = chkBox_VBR_MP3->isChecked();
+    c.mp3BitrateIndex = cb_CBR_MP3->currentIndex();
+    c.mp3BitrateText = cb_CBR_MP3->currentText();
+    c.mp3QualityIndex = cb_vbrQuality_Mp3->currentIndex();
+    c.oggVbr = chkBox_VBR_Ogg->isChecked();
+    c.oggBitrateIndex = cb_CBR_Ogg->currentIndex();
+    c.oggBitrateText = cb_CBR_Ogg->currentText();
+    c.oggQualityIndex = cb_vbrQuality_Ogg->currentIndex();
+    c.stereoModeIndex = cb_stereoMode->currentIndex();
+    c.recordVolume = RecordVolume->value();
+    c.flacCompression = cb_FlacCompression->currentIndex();
+    c.inputDeviceIndex = cb_inputDevice->currentIndex();
+    return c;
+}
+
 void RecordingTab::enumEngineDevices() {
     cb_encoder->clear();
     const Tx names[] = {Tx::Mp3EncoderEntry, Tx::OggEncoderEntry, Tx::WavEncoderEntry,

@@ -5,6 +5,7 @@
 
 #include "recording/Capture.h"
 #include "recording/Devices.h"
+#include "recording/RecordingChoices.h"
 
 #include <QWidget>
 
@@ -28,6 +29,8 @@ public:
     void load();
     // Writes the tab's choices to the settings.
     void save();
+    // The tab's choices without writing them.
+    recording::RecordingChoices choices() const;
 
     // For the window's tests.
     QComboBox* encoderList() const { return cb_encoder; }

@@ -25,6 +25,8 @@ int runDevices(const QStringList& args);
 int runRecord(const QStringList& args);
 int runAssociate(const QStringList& args);
 int runSkins(const QStringList& args);
+int runCredits(const QStringList& args);
+int runSettingsWorkdir(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -62,6 +64,8 @@ extern const ToolCommand kRecordCommand;
 extern const ToolCommand kAssociateCommand;
 extern const ToolCommand kSkinsListCommand;
 extern const ToolCommand kSkinsCheckCommand;
+extern const ToolCommand kCreditsCommand;
+extern const ToolCommand kSettingsWorkdirCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

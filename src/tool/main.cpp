@@ -59,6 +59,8 @@ int overview() {
         &kAssociateCommand,
         &kSkinsListCommand,
         &kSkinsCheckCommand,
+        &kSettingsWorkdirCommand,
+        &kCreditsCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -68,7 +70,7 @@ int overview() {
         "  --version   prints the program's version\n"
         "  -h, --help  shows this help; vaskelo-tool COMMAND --help shows a command's options\n"
         "\nSettings are read from VASKELO_DATA_DIR when it is set, else from the program's "
-        "folder;\nonly the settings commands set, backup and restore change them.\n");
+        "folder;\nonly the settings commands set, workdir, backup and restore change them.\n");
     toolPrint(text);
     return 0;
 }
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("record"), runRecord},
         {QStringLiteral("associate"), runAssociate},
         {QStringLiteral("skins"), runSkins},
+        {QStringLiteral("credits"), runCredits},
     };
     // clang-format on
     const auto it = commands.find(cmd);

@@ -1,7 +1,8 @@
-// vaskelo-tool settings get KEY | set KEY VALUE | backup | restore: the program's settings
-// file read and written key by key through the same routines the program uses, and the backup
-// copies it takes at shut-down and puts back at start. These are the only commands of the
-// tool that change the settings.
+// vaskelo-tool settings get KEY | set KEY VALUE | workdir FOLDER | backup | restore: the
+// program's settings file read and written key by key through the same routines the program
+// uses, the work-directory rule of the settings dialog, and the backup copies it takes at
+// shut-down and puts back at start. These are the only commands of the tool that change the
+// settings.
 #include "base/Directories.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
@@ -118,6 +119,7 @@ int runSettings(const QStringList& args) {
                                         "backup copies."),
                          {{&kSettingsGetCommand, getCommand},
                           {&kSettingsSetCommand, setCommand},
+                          {&kSettingsWorkdirCommand, runSettingsWorkdir},
                           {&kSettingsBackupCommand, backupCommand},
                           {&kSettingsRestoreCommand, restoreCommand}},
                          args);
