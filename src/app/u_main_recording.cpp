@@ -9,6 +9,8 @@
 #include "recording/Devices.h"
 #include "recording/Recorder.h"
 #include "recording/u_RecordingTab.h"
+#include "sound/SpectrumFeed.h"
+#include "sound/u_SpectrumView.h"
 
 #include <QAction>
 #include <QDialog>
@@ -16,9 +18,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 
 using namespace SettingsKeys;
 
@@ -83,6 +87,21 @@ void TForm1::recordingTick() {
     }
     const qint64 s = recordStart_.elapsed() / 1000;
     statusPanels_[0]->setText(QString::asprintf("%.2d%s%.2d", int(s / 60), ":", int(s % 60)));
+    showRecordingLevels();
+}
+
+void TForm1::showRecordingLevels() {
+    // Gauges and spectrum follow the recording stream, not the playback.
+    recording::RecordingMonitor& m = recorder_->monitor();
+    if (L_Kanal->isVisible()) {
+        const uint32_t level = m.takeLevel();
+        L_Kanal->setValue(qMin(int(level & 0xFFFF), 32767));
+        R_kanal->setValue(qMin(int(level >> 16), 32767));
+    }
+    std::array<float, recording::RecordingMonitor::kFftFrames / 2> magnitudes;
+    m.fft(magnitudes.data());
+    if (spectrumFeed_->show(magnitudes.data(), magnitudes.size(), spectrumView_->spectrum()))
+        spectrumView_->showChanges();
 }
 
 void TForm1::stopRecording() {
@@ -93,6 +112,9 @@ void TForm1::stopRecording() {
     const bool ok = recorder_->stop(&error);
     statusPanels_[2]->setText(savedBitrateText_);
     statusPanels_[3]->clear();
+    // Until the playback's next tick: nothing is recorded any more.
+    L_Kanal->setValue(0);
+    R_kanal->setValue(0);
     if (auto* a = findChild<QAction*>(QStringLiteral("Aufnahme1")))
         a->setChecked(false);
     showRecordButtons(true);

@@ -6,17 +6,19 @@
 #include "recording/BlockQueue.h"
 #include "recording/Capture.h"
 #include "recording/EncoderCommand.h"
+#include "recording/RecordingMonitor.h"
 
 #include <QString>
 #include <atomic>
-
-class QIODevice;
-class QProcess;
 #include <memory>
 #include <mutex>
 #include <thread>
 
+class QProcess;
+
 namespace recording {
+
+class WavFile;
 
 struct RecordRequest {
     EncoderOptions options;
@@ -51,13 +53,20 @@ public:
     int rate() const { return rate_; }
     // Channels of the finished file.
     int channels() const { return fileChannels_; }
+    // Channels handed to the encoder (what the queue holds).
+    int channelsFed() const { return channels_; }
     // Seconds of audio handed to the encoder so far.
     double seconds() const { return rate_ > 0 ? double(framesFed_) / rate_ : 0.0; }
     double takePeak() { return capture_.takePeak(); }
     size_t queueHighWater() const { return queue_ ? queue_->highWater() : 0; }
+    // Captured blocks that could not be queued (the recording stops at the first one).
+    qint64 lostBlocks() const { return lostBlocks_; }
+    // What is being recorded, for the level gauges and the spectrum.
+    RecordingMonitor& monitor() { return monitor_; }
 
 private:
-    void feedLoop(QIODevice* out, QProcess* process);
+    void feedEncoder(QProcess* process);
+    void feedWav(WavFile* wav);
     void fail(const QString& message);
     bool startEncoderOnFeeder(const QStringList& args, QString* error);
 
@@ -67,6 +76,8 @@ private:
     std::atomic<bool> recording_{false};
     std::atomic<bool> failed_{false};
     std::atomic<qint64> framesFed_{0};
+    std::atomic<qint64> lostBlocks_{0};
+    RecordingMonitor monitor_;
     std::mutex messageMu_;
     QString failure_;
     QString file_;

@@ -17,7 +17,8 @@ const ToolCommand kRecordCommand{
     QStringLiteral("record"),
     QString(),
     QStringLiteral("Records the playback mix for N seconds with the stored encoder options and "
-                   "prints the file, encoder, seconds, rate and channels as JSON."),
+                   "prints the file, encoder, seconds, rate and channels as JSON, with the "
+                   "blocks lost and the largest backlog that waited for the encoder."),
     {{QStringLiteral("encoder"), QStringLiteral("mp3|ogg|wav|flac"),
       QStringLiteral("the encoder (default: the stored choice)")},
      {QStringLiteral("seconds"), QStringLiteral("N"), QStringLiteral("how long to record")},
@@ -87,8 +88,18 @@ int runRecord(const QStringList& args) {
     clock.start();
     while (clock.elapsed() < qint64(seconds * 1000) && !recorder.hasFailed())
         QThread::msleep(10);
-    if (!recorder.stop(&error)) {
-        toolError(QStringLiteral("record: ") + error);
+    const bool stopped = recorder.stop(&error);
+    // How close the encoder came to losing audio: blocks that found the queue full (the
+    // recording stops at the first) and the most audio that was waiting for the encoder.
+    const double bytesPerSecond = double(recorder.rate()) * recorder.channelsFed() * 2;
+    const qint64 backlog = qint64(recorder.queueHighWater());
+    const double backlogSeconds =
+        bytesPerSecond > 0 ? std::round(backlog / bytesPerSecond * 1000) / 1000 : 0.0;
+    if (!stopped) {
+        toolError(QStringLiteral("record: %1 (lost blocks: %2, largest backlog: %3 s)")
+                      .arg(error)
+                      .arg(recorder.lostBlocks())
+                      .arg(backlogSeconds));
         return 1;
     }
     QJsonObject o;
@@ -97,6 +108,9 @@ int runRecord(const QStringList& args) {
     o[QStringLiteral("seconds")] = std::round(recorder.seconds() * 1000) / 1000;
     o[QStringLiteral("rate")] = recorder.rate();
     o[QStringLiteral("channels")] = recorder.channels();
+    o[QStringLiteral("lost_blocks")] = recorder.lostBlocks();
+    o[QStringLiteral("largest_backlog_bytes")] = backlog;
+    o[QStringLiteral("largest_backlog_seconds")] = backlogSeconds;
     toolPrint(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
               QLatin1Char('\n'));
     return 0;
