@@ -5,7 +5,9 @@
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
+#include "cutmodule/u_schneidmodul.h"
 #include "playback/PlayControl.h"
+#include "playlist/u_PlaylistView.h"
 #include "recording/Devices.h"
 #include "recording/Recorder.h"
 #include "recording/u_RecordingTab.h"
@@ -54,6 +56,11 @@ bool TForm1::isRecording() const {
 void TForm1::stereomix_Aufnahme_start() {
     if (recorder_->isRecording() || player_->converting)
         return;
+    // The cut editor is modal, but the tray entry still reaches us while it is open.
+    if (findChild<Tfrm_schneidmodul*>()) {
+        QMessageBox::information(this, QString(), tx(Tx::CutModuleStillActive));
+        return;
+    }
     recording::RecordRequest request;
     request.options = recording::readEncoderOptions();
     request.folder = iniString(kDirectories, kRecordDirectory, RecordDirectory);
@@ -75,6 +82,7 @@ void TForm1::stereomix_Aufnahme_start() {
     if (auto* a = findChild<QAction*>(QStringLiteral("Aufnahme1")))
         a->setChecked(true);
     showRecordButtons(false);
+    ListView->setEnabled(false);
     recTimer_->start();
 }
 
@@ -118,6 +126,7 @@ void TForm1::stopRecording() {
     if (auto* a = findChild<QAction*>(QStringLiteral("Aufnahme1")))
         a->setChecked(false);
     showRecordButtons(true);
+    ListView->setEnabled(true);
     if (!ok)
         QMessageBox::information(this, QString(), error);
 }

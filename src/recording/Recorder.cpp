@@ -173,9 +173,11 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
         }
         monitor_.take(s, qint64(frames), channels_);
         if (!queue_->push(std::move(block))) {
-            ++lostBlocks_;
-            if (!failed_)
+            // A queue closed after a failure on the feeder's side lost nothing of its own.
+            if (!failed_) {
+                ++lostBlocks_;
                 fail(tx(Tx::EncoderTooSlow));
+            }
             return false;
         }
         return true;

@@ -84,9 +84,12 @@ bool WavFile::append(const char* data, qint64 bytes) {
         }
         done += n;
     }
+    // Also right after the first block: a header that says "no data" is read by some players
+    // as "up to the end of the file" and by others as empty.
+    const bool first = dataBytes_ == 0;
     dataBytes_ += bytes;
     sinceUpdate_ += bytes;
-    if (sinceUpdate_ >= sizeUpdateBytes()) {
+    if (first || sinceUpdate_ >= sizeUpdateBytes()) {
         sinceUpdate_ = 0;
         return writeSizes();
     }

@@ -1,6 +1,6 @@
 // The WAV file a recording writes itself. Its RIFF and data sizes are brought up to date after
-// every second of audio, so a program that is killed or a disk that fills up leaves a file that
-// plays what was recorded up to at most the last second.
+// the first block and then after every second of audio, so a program that is killed or a disk that
+// fills up leaves a file that plays what was recorded up to at most the last second.
 #pragma once
 
 #include <QString>

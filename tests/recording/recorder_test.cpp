@@ -221,7 +221,8 @@ TEST_F(Recording, SlowEncoderStopsTheRecordingWithAMessage) {
              QStringLiteral("1"), QStringLiteral("--to"), out_},
             30000);
     EXPECT_EQ(t.exitCode, 1);
-    EXPECT_TRUE(t.err.contains(tx(Tx::EncoderTooSlow).toUtf8())) << t.err.toStdString();
+    // The tool speaks English.
+    EXPECT_TRUE(t.err.contains(textFor(2, Tx::EncoderTooSlow).toUtf8())) << t.err.toStdString();
     EXPECT_TRUE(t.err.contains("lost blocks: 1,")) << t.err.toStdString();
     AppPath = saved;
 }
@@ -291,7 +292,8 @@ TEST_F(Recording, WavSurvivesKillsAndAFullDiskWithCurrentSizes) {
             EXPECT_EQ(r.exitCode, -1);
         } else {
             EXPECT_EQ(r.exitCode, 1);
-            EXPECT_TRUE(r.err.contains(tx(c.cause).toUtf8())) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(textFor(2, c.cause).toUtf8())) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("lost blocks: 0,")) << "a write error loses no block";
         }
         const QStringList files = QDir(out_).entryList({QStringLiteral("*.wav")}, QDir::Files);
         ASSERT_EQ(files.size(), 1);
