@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
 #include <future>
 
@@ -94,6 +95,7 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
     gainPercent_ = qBound(0, request.levelPercent, 100);
     framesFed_ = 0;
     lostBlocks_ = 0;
+    reachedLimit_ = false;
     monitor_.reset();
     failed_ = false;
     {
@@ -159,8 +161,15 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
     // The capture starts anywhere in a waveform; a 5 ms fade-in keeps lossy encoders from
     // turning that edge into a click.
     const qint64 fadeFrames = rate_ / 200;
-    capture_.start([this, bytesPerFrame, fadeFrames, done = qint64(0)](const int16_t* samples,
-                                                                       size_t frames) mutable {
+    const qint64 limit = qint64(std::llround(request.secondsLimit * rate_));
+    capture_.start([this, bytesPerFrame, fadeFrames, limit, done = qint64(0),
+                    taken = qint64(0)](const int16_t* samples, size_t frames) mutable {
+        // A recording of a set length ends inside the block that reaches it.
+        if (limit > 0 && taken + qint64(frames) >= limit) {
+            frames = size_t(limit - taken);
+            reachedLimit_ = true;
+        }
+        taken += qint64(frames);
         QByteArray block(reinterpret_cast<const char*>(samples), qsizetype(frames) * bytesPerFrame);
         auto* s = reinterpret_cast<int16_t*>(block.data());
         for (qint64 f = 0; f < qint64(frames); ++f, ++done) {
@@ -180,7 +189,7 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
             }
             return false;
         }
-        return true;
+        return !reachedLimit_;
     });
     recording_ = true;
     return true;
@@ -240,7 +249,7 @@ bool Recorder::stop(QString* error) {
     if (!recording_)
         return true;
     // Capturing ends by itself only when the sound server went away.
-    if (capture_.endedByItself() && !failed_)
+    if (capture_.endedByItself() && !failed_ && !reachedLimit_)
         fail(tx(Tx::NoSoundServer));
     capture_.stop();
     queue_->close();

@@ -27,6 +27,8 @@ struct RecordRequest {
     int levelPercent = 100;
     // About six minutes of stereo audio at 44.1 kHz before a slow encoder stops the recording.
     size_t queueLimitBytes = size_t(64) << 20;
+    // Seconds of audio to record before capturing ends by itself; 0 records until stop().
+    double secondsLimit = 0;
 };
 
 class Recorder {
@@ -46,7 +48,9 @@ public:
     bool isRecording() const { return recording_; }
     // Set once the recording has stopped by itself (encoder gone, queue full, disk full,
     // server gone); the owner then calls stop() to collect the message.
-    bool hasFailed() const { return failed_ || capture_.endedByItself(); }
+    bool hasFailed() const { return failed_ || (capture_.endedByItself() && !reachedLimit_); }
+    // A recording with a frame limit has captured all of it; stop() then finishes the file.
+    bool reachedLimit() const { return reachedLimit_; }
 
     QString file() const { return file_; }
     Encoder encoder() const { return encoder_; }
@@ -77,6 +81,7 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<qint64> framesFed_{0};
     std::atomic<qint64> lostBlocks_{0};
+    std::atomic<bool> reachedLimit_{false};
     RecordingMonitor monitor_;
     std::mutex messageMu_;
     QString failure_;

@@ -78,15 +78,20 @@ int runRecord(const QStringList& args) {
                                      RecordDirectory);
     request.levelPercent = iniInt(SettingsKeys::kSettings, SettingsKeys::kRecordVolume, 100);
 
+    request.secondsLimit = seconds;
     Recorder recorder;
     QString error;
     if (!recorder.start(request, &error)) {
         toolError(QStringLiteral("record: ") + error);
         return 1;
     }
+    // N seconds of audio, not of the clock: a sound server that starts late or is held up
+    // by a loaded machine still delivers all of it. A server that stops delivering ends the
+    // wait some time later.
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < qint64(seconds * 1000) && !recorder.hasFailed())
+    while (!recorder.reachedLimit() && !recorder.hasFailed() &&
+           clock.elapsed() < qint64(seconds * 1000) + 30000)
         QThread::msleep(10);
     const bool stopped = recorder.stop(&error);
     // How close the encoder came to losing audio: blocks that found the queue full (the

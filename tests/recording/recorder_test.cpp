@@ -119,8 +119,14 @@ TEST_F(Recording, EachEncoderRecordsTheToneThroughTheTool) {
         int channels;
     };
     const Case cases[] = {
-        {"flac", "stereo", 2}, {"wav", "stereo", 2}, {"flac", "mono", 1},
-        {"mp3", "mono", 1},    {"ogg", "stereo", 2},
+        {"flac", "stereo", 2},
+        {"wav", "stereo", 2},
+        {"flac", "mono", 1},
+        {"mp3", "mono", 1},
+        {"ogg", "stereo", 2},
+        // The stored defaults ask for Ogg at 400 kbit/s, beyond what Vorbis has for mono.
+        {"ogg", "mono", 1},
+        {"mp3", "joint", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.encoder) + " " + c.mode);
@@ -141,14 +147,13 @@ TEST_F(Recording, EachEncoderRecordsTheToneThroughTheTool) {
         // A few blocks may wait for the encoder, never more than the queue may hold.
         EXPECT_GE(o[QStringLiteral("largest_backlog_bytes")].toInt(-1), 0);
         EXPECT_LT(o[QStringLiteral("largest_backlog_seconds")].toDouble(99), 3.0);
-        // The null sink's clock runs on the daemon's scheduling, which a loaded machine
-        // stretches or squeezes; the file itself must hold exactly what was captured.
+        // Three seconds of audio however late a loaded machine's sound server delivers it.
         const double seconds = o[QStringLiteral("seconds")].toDouble();
-        EXPECT_NEAR(seconds, 3.0, 0.5);
+        EXPECT_NEAR(seconds, 3.0, 0.001);
 
         const Decoded d = decode(file);
         EXPECT_EQ(d.channels, c.channels);
-        EXPECT_NEAR(d.duration, seconds, 0.1);
+        EXPECT_NEAR(d.duration, 3.0, 0.2);
         ASSERT_GT(d.mono.size(), size_t(44100 * 2));
         EXPECT_NEAR(frequency(d), 1000, 20);
         int peak = 0;
