@@ -121,7 +121,8 @@ wall = end - start
 print(f"lost blocks: {d['lost_blocks']}; largest backlog: {d['largest_backlog_seconds']} s "
       f"({d['largest_backlog_bytes']} bytes)")
 print(f"decoded {decoded:.3f} s, tool counted {d['seconds']:.3f} s, wall {wall:.3f} s "
-      f"(the wall time includes the start and the encoder's finish)")
+      f"(the tool records N s of audio; the wall time adds the start, the sound server's "
+      f"delay and the encoder's finish)")
 sys.exit(0 if d["lost_blocks"] == 0 else 1)
 PY
 fi

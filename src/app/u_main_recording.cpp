@@ -106,9 +106,12 @@ void TForm1::showRecordingLevels() {
         L_Kanal->setValue(qMin(int(level & 0xFFFF), 32767));
         R_kanal->setValue(qMin(int(level >> 16), 32767));
     }
+    TSpectrum* spectrum = spectrumView_->spectrum();
+    if (!spectrum)
+        return; // no transform for a spectrum nobody sees
     std::array<float, recording::RecordingMonitor::kFftFrames / 2> magnitudes;
     m.fft(magnitudes.data());
-    if (spectrumFeed_->show(magnitudes.data(), magnitudes.size(), spectrumView_->spectrum()))
+    if (spectrumFeed_->show(magnitudes.data(), magnitudes.size(), spectrum))
         spectrumView_->showChanges();
 }
 

@@ -1,12 +1,13 @@
 // Recording from the main window into a private sound server: the record button starts it,
 // the status bar shows the encoder, "Rec" and the elapsed time, Stop ends it with the file in
 // the recording folder, and Stop while nothing records changes nothing. While recording, the
-// level gauges follow what is recorded and the playlist is locked.
+// level gauges and the spectrum follow what is recorded and the playlist is locked.
 #include "app/u_main.h"
 #include "audio/AudioFixtures.h"
 #include "base/Directories.h"
 #include "base/IniFile.h"
 #include "base/SettingsKeys.h"
+#include "sound/u_SpectrumView.h"
 #include "support/GuiApp.h"
 #include "support/PrivatePulse.h"
 #include "support/TestSupport.h"
@@ -76,6 +77,7 @@ TEST(MainRecording, GaugesFollowTheRecordingAndRestAtZeroOtherwise) {
     setIniInt(kSettings, kEncoderIndex, 2);
     setIniInt(kSettings, kStereoModeIndex, 1);
     setIniInt(kSettings, kLevelGauges, 1);
+    setIniInt(kSettings, kShowSpectrum, 1);
     setIniString(kDirectories, kRecordDirectory, home.path() + QStringLiteral("rec"));
     // Another program plays into the sound server; the window's own player is idle.
     const QString tone = home.path() + QStringLiteral("tone.wav");
@@ -104,6 +106,10 @@ TEST(MainRecording, GaugesFollowTheRecordingAndRestAtZeroOtherwise) {
         highest = std::max(highest, std::min(left->value(), right->value()));
     }
     EXPECT_GT(highest, 2000) << "the gauges show the recorded tone";
+    auto* view = f.findChild<SpectrumView*>();
+    ASSERT_TRUE(view && view->spectrum());
+    const auto& bars = view->spectrum()->FFTPeacks();
+    EXPECT_GT(*std::max_element(bars.begin(), bars.end()), 20) << "the spectrum shows it too";
 
     f.findChild<QToolButton*>(QStringLiteral("spdbtn_stop"))->click();
     EXPECT_TRUE(f.statusPanel(3)->text().isEmpty());
