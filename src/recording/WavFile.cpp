@@ -15,8 +15,6 @@ namespace recording {
 namespace {
 
 constexpr qint64 kHeaderBytes = 44;
-// The RIFF size field counts 36 header bytes besides the data and holds 32 bits.
-constexpr qint64 kMostDataBytes = 0xFFFFFFFFll - 36;
 
 QByteArray header(int rate, int channels, quint32 dataBytes) {
     QByteArray h(int(kHeaderBytes), '\0');
@@ -68,7 +66,7 @@ bool WavFile::open(const QString& path, int rate, int channels) {
 bool WavFile::append(const char* data, qint64 bytes) {
     if (fd_ < 0 || !error_.isEmpty())
         return false;
-    if (dataBytes_ + bytes > kMostDataBytes) {
+    if (dataBytes_ + bytes > mostDataBytes_) {
         error_ = tx(Tx::WavFileAtItsLimit);
         return false;
     }

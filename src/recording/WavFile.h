@@ -10,7 +10,10 @@ namespace recording {
 
 class WavFile {
 public:
-    WavFile() = default;
+    // The RIFF size field counts 36 header bytes besides the data and holds 32 bits.
+    static constexpr qint64 kMostDataBytes = 0xFFFFFFFFll - 36;
+
+    explicit WavFile(qint64 mostDataBytes = kMostDataBytes) : mostDataBytes_(mostDataBytes) {}
     ~WavFile();
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
@@ -33,6 +36,7 @@ private:
     bool writeSizes();
     bool failWith(int errnum);
 
+    const qint64 mostDataBytes_;
     int fd_ = -1;
     int rate_ = 0;
     int bytesPerFrame_ = 0;
