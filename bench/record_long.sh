@@ -5,7 +5,7 @@
 #     in alternating rounds through bench/compare.py.
 #  2. One long recording while the title plays (and, with --load, busy processes compete for
 #     the CPU): the tool's count of lost blocks and its largest backlog, and the decoded length
-#     of the file against the wall time, which shows audio the sound server had to drop.
+#     of the file against the length asked for and the wall time.
 #
 # usage: bench/record_long.sh [--build DIR] [--seconds N] [--rounds R] [--minutes M]
 #                             [--encoder flac|mp3|ogg|wav] [--load K] [--no-cpu] [--no-long]
