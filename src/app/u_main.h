@@ -165,6 +165,7 @@ private:
     void stereomix_Aufnahme_start();
     void stopRecording();
     void recordingTick();
+    void showRecordingLevels();
     void showRecordButtons(bool idle);
     void BtnAufnahmeOptionen_enabledClick();
 

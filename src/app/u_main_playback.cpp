@@ -163,7 +163,8 @@ void TForm1::wireTransport() {
                     statusPanels_[panel]->setText(text);
             });
     connect(player_.get(), &PlayControl::levelsChanged, this, [this](int l, int r) {
-        if (L_Kanal->isVisible()) {
+        // While recording the gauges show what is being recorded.
+        if (L_Kanal->isVisible() && !isRecording()) {
             L_Kanal->setValue(qMin(l, 32767));
             R_kanal->setValue(qMin(r, 32767));
         }

@@ -5,16 +5,22 @@
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
+#include "cutmodule/u_schneidmodul.h"
 #include "playback/PlayControl.h"
+#include "playlist/u_PlaylistView.h"
 #include "recording/Devices.h"
 #include "recording/Recorder.h"
+#include "sound/SpectrumFeed.h"
+#include "sound/u_SpectrumView.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 
 using namespace SettingsKeys;
 
@@ -46,6 +52,11 @@ bool TForm1::isRecording() const {
 void TForm1::stereomix_Aufnahme_start() {
     if (recorder_->isRecording() || player_->converting)
         return;
+    // The cut editor is modal, but the tray entry still reaches us while it is open.
+    if (findChild<Tfrm_schneidmodul*>()) {
+        QMessageBox::information(this, QString(), tx(Tx::CutModuleStillActive));
+        return;
+    }
     recording::RecordRequest request;
     request.options = recording::readEncoderOptions();
     request.folder = iniString(kDirectories, kRecordDirectory, RecordDirectory);
@@ -67,6 +78,7 @@ void TForm1::stereomix_Aufnahme_start() {
     if (auto* a = findChild<QAction*>(QStringLiteral("Aufnahme1")))
         a->setChecked(true);
     showRecordButtons(false);
+    ListView->setEnabled(false);
     recTimer_->start();
 }
 
@@ -79,6 +91,24 @@ void TForm1::recordingTick() {
     }
     const qint64 s = recordStart_.elapsed() / 1000;
     statusPanels_[0]->setText(QString::asprintf("%.2d%s%.2d", int(s / 60), ":", int(s % 60)));
+    showRecordingLevels();
+}
+
+void TForm1::showRecordingLevels() {
+    // Gauges and spectrum follow the recording stream, not the playback.
+    recording::RecordingMonitor& m = recorder_->monitor();
+    if (L_Kanal->isVisible()) {
+        const uint32_t level = m.takeLevel();
+        L_Kanal->setValue(qMin(int(level & 0xFFFF), 32767));
+        R_kanal->setValue(qMin(int(level >> 16), 32767));
+    }
+    TSpectrum* spectrum = spectrumView_->spectrum();
+    if (!spectrum)
+        return; // no transform for a spectrum nobody sees
+    std::array<float, recording::RecordingMonitor::kFftFrames / 2> magnitudes;
+    m.fft(magnitudes.data());
+    if (spectrumFeed_->show(magnitudes.data(), magnitudes.size(), spectrum))
+        spectrumView_->showChanges();
 }
 
 void TForm1::stopRecording() {
@@ -89,9 +119,13 @@ void TForm1::stopRecording() {
     const bool ok = recorder_->stop(&error);
     statusPanels_[2]->setText(savedBitrateText_);
     statusPanels_[3]->clear();
+    // Until the playback's next tick: nothing is recorded any more.
+    L_Kanal->setValue(0);
+    R_kanal->setValue(0);
     if (auto* a = findChild<QAction*>(QStringLiteral("Aufnahme1")))
         a->setChecked(false);
     showRecordButtons(true);
+    ListView->setEnabled(true);
     if (!ok)
         QMessageBox::information(this, QString(), error);
 }

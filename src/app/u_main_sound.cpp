@@ -88,6 +88,8 @@ void TForm1::ShowSpectrumPanel() {
 }
 
 void TForm1::spectrumTick() {
+    if (isRecording())
+        return; // the recording feeds the spectrum while it runs
     if (spectrumFeed_->tick(currentChannel(), spectrumView_->spectrum()))
         spectrumView_->showChanges();
 }

@@ -268,6 +268,7 @@
     X(CopyDone, 776)                                                                               \
     X(CopyFailed, 777)                                                                             \
     X(CopyRenameFailed, 778)                                                                       \
+    X(WavFileAtItsLimit, 780)                                                                      \
     X(EncoderMissing, 800)                                                                         \
     X(RecordFolderUnwritable, 801)                                                                 \
     X(NoSoundServer, 802)                                                                          \

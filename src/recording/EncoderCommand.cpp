@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
+#include <iterator>
 
 namespace recording {
 
@@ -77,11 +79,18 @@ QStringList encoderArguments(const EncoderOptions& o, int rate, const QString& f
         else // "-C" declares raw samples, which carry no rate of their own
             a << QStringLiteral("-C") << QStringLiteral("2") << QStringLiteral("-R")
               << QString::number(rate);
-        if (o.oggVbr)
+        if (o.oggVbr) {
             a << QStringLiteral("--resample") << QString::number(rate) << QStringLiteral("-q")
-              << QString::number(o.oggQualityIndex - 1);
-        else
-            a << QStringLiteral("--managed") << QStringLiteral("-b") << o.oggBitrate.trimmed();
+              << QString::number(qBound(-1, o.oggQualityIndex - 1, 10));
+        } else {
+            // Managed bitrates exist only up to 48 kHz and within a range per rate and
+            // channel count; outside it oggenc refuses to start.
+            const int encodedRate = oggManagedRate(rate);
+            if (encodedRate != rate)
+                a << QStringLiteral("--resample") << QString::number(encodedRate);
+            a << QStringLiteral("--managed") << QStringLiteral("-b")
+              << QString::number(oggManagedBitrate(o, rate));
+        }
         a << QStringLiteral("-o") << file << QStringLiteral("-");
         break;
     case Encoder::Flac:
@@ -98,6 +107,48 @@ QStringList encoderArguments(const EncoderOptions& o, int rate, const QString& f
     return a;
 }
 
+int oggManagedRate(int rate) {
+    if (rate <= 48000)
+        return rate;
+    return rate % 44100 == 0 ? 44100 : 48000;
+}
+
+VorbisBitrates vorbisManagedBitrates(int rate, int channels) {
+    // What oggenc 1.4 with libvorbis 1.3 accepts, found by trying every bitrate at each rate.
+    struct Row {
+        int rate;
+        VorbisBitrates mono, stereo;
+    };
+    static const Row rows[] = {
+        {8000, {8, 42}, {12, 84}},     {11025, {12, 50}, {16, 100}},  {16000, {16, 100}, {24, 200}},
+        {22050, {16, 90}, {30, 180}},  {32000, {30, 190}, {36, 380}}, {44100, {32, 240}, {45, 500}},
+        {48000, {32, 240}, {45, 500}},
+    };
+    auto pick = [channels](const Row& r) { return channels == 1 ? r.mono : r.stereo; };
+    rate = oggManagedRate(rate);
+    if (rate <= rows[0].rate)
+        return pick(rows[0]);
+    for (size_t i = 1; i < std::size(rows); ++i) {
+        if (rate == rows[i].rate)
+            return pick(rows[i]);
+        if (rate < rows[i].rate) {
+            // Between two measured rates only what both accept is sure to work.
+            const VorbisBitrates a = pick(rows[i - 1]), b = pick(rows[i]);
+            return {std::max(a.lowest, b.lowest), std::min(a.highest, b.highest)};
+        }
+    }
+    return pick(rows[std::size(rows) - 1]);
+}
+
+int oggManagedBitrate(const EncoderOptions& o, int rate) {
+    bool ok = false;
+    int wanted = o.oggBitrate.trimmed().toInt(&ok);
+    if (!ok)
+        wanted = 400;
+    const VorbisBitrates r = vorbisManagedBitrates(rate, o.stereoMode == Mono ? 1 : 2);
+    return qBound(r.lowest, wanted, r.highest);
+}
+
 int encodedChannels(const EncoderOptions& o, int captureChannels) {
     // oggenc's "--downmix" declares a stereo input that it mixes down itself; its other
     // lines and the FLAC line declare two raw channels.
@@ -105,7 +156,8 @@ int encodedChannels(const EncoderOptions& o, int captureChannels) {
         return 2;
     if (o.stereoMode == Mono)
         return 1;
-    return o.encoder == Encoder::Flac ? 2 : captureChannels;
+    // lame and the FLAC line take two channels; only WAV keeps a surround capture as it is.
+    return o.encoder == Encoder::Wav ? captureChannels : 2;
 }
 
 int fileChannels(const EncoderOptions& o, int captureChannels) {

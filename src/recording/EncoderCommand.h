@@ -37,8 +37,19 @@ bool encoderPresent(Encoder e);
 // rate is the capture rate; file the output path.
 QStringList encoderArguments(const EncoderOptions& o, int rate, const QString& file);
 
+// The managed Ogg bitrates (kbit/s) the Vorbis encoder accepts at a rate and channel count.
+struct VorbisBitrates {
+    int lowest = 0;
+    int highest = 0;
+};
+VorbisBitrates vorbisManagedBitrates(int rate, int channels);
+// The rate a managed Ogg recording is encoded at: above 48 kHz Vorbis has no managed mode.
+int oggManagedRate(int rate);
+// The stored Ogg bitrate brought into what the encoder accepts for the recording's channels.
+int oggManagedBitrate(const EncoderOptions& o, int rate);
+
 // Channels fed to the encoder, as its command line declares them: two for Ogg (raw, or mixed
-// down by oggenc itself), one for mono, two for FLAC, else the capture's own count.
+// down by oggenc itself), one for mono, two for MP3 and FLAC, else the capture's own count.
 int encodedChannels(const EncoderOptions& o, int captureChannels);
 // Channels of the finished file.
 int fileChannels(const EncoderOptions& o, int captureChannels);

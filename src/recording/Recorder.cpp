@@ -2,6 +2,7 @@
 
 #include "base/Texts.h"
 #include "recording/Devices.h"
+#include "recording/WavFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
 #include <future>
 
@@ -16,15 +18,14 @@ namespace recording {
 
 namespace {
 
-// A 16-bit PCM WAV header. With dataBytes unknown the sizes are the largest values, which
-// readers take as "up to the end of the stream": that is what the encoders read from a pipe,
-// and what a WAV file keeps if the program dies before it can write the real sizes.
-QByteArray wavHeader(int rate, int channels, quint32 dataBytes = 0xFFFFFFFFu) {
+// The WAV header that goes ahead of the samples on an encoder's standard input. The sizes are
+// the largest values, which readers take as "up to the end of the stream".
+QByteArray pipeHeader(int rate, int channels) {
     QByteArray h(44, '\0');
     auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
     auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
     std::memcpy(h.data(), "RIFF", 4);
-    put32(4, dataBytes == 0xFFFFFFFFu ? dataBytes : dataBytes + 36);
+    put32(4, 0xFFFFFFFFu);
     std::memcpy(h.data() + 8, "WAVEfmt ", 8);
     put32(16, 16);
     put16(20, 1);
@@ -34,7 +35,7 @@ QByteArray wavHeader(int rate, int channels, quint32 dataBytes = 0xFFFFFFFFu) {
     put16(32, quint16(channels * 2));
     put16(34, 16);
     std::memcpy(h.data() + 36, "data", 4);
-    put32(40, dataBytes);
+    put32(40, 0xFFFFFFFFu);
     return h;
 }
 
@@ -93,6 +94,9 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
     args_ = encoderArguments(o, rate_, file_);
     gainPercent_ = qBound(0, request.levelPercent, 100);
     framesFed_ = 0;
+    lostBlocks_ = 0;
+    reachedLimit_ = false;
+    monitor_.reset();
     failed_ = false;
     {
         std::lock_guard lock(messageMu_);
@@ -106,7 +110,7 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
         // The encoder process belongs to this thread; its pipe is written only from here.
         QString startError;
         QProcess process;
-        QFile wav;
+        WavFile wav;
         const bool external = !program_.isEmpty();
         if (external) {
             // The encoders' progress chatter is of no use to anyone here.
@@ -122,16 +126,13 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
                                           .arg(QFileInfo(program_).fileName())
                                           .arg(process.exitCode()));
             }
-        } else {
-            wav.setFileName(file_);
-            if (!wav.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                startError = tx(Tx::RecordingWriteFailed).arg(file_);
+        } else if (!wav.open(file_, rate_, channels_)) {
+            startError = tx(Tx::RecordingWriteFailed).arg(wav.error());
         }
-        if (startError.isEmpty()) {
-            const bool header = !external || encoderWantsHeader(options_);
-            const QByteArray h = header ? wavHeader(rate_, channels_) : QByteArray();
-            if (!h.isEmpty() && (external ? process.write(h) : wav.write(h)) != h.size())
-                startError = tx(Tx::RecordingWriteFailed).arg(file_);
+        if (startError.isEmpty() && external && encoderWantsHeader(options_)) {
+            const QByteArray h = pipeHeader(rate_, channels_);
+            if (process.write(h) != h.size())
+                startError = tx(Tx::RecordingWriteFailed).arg(process.errorString());
         }
         started.set_value(startError);
         if (!startError.isEmpty()) {
@@ -141,14 +142,17 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
             }
             return;
         }
-        feedLoop(external ? static_cast<QIODevice*>(&process) : &wav,
-                 external ? &process : nullptr);
+        if (external)
+            feedEncoder(&process);
+        else
+            feedWav(&wav);
     });
     const QString startError = startResult.get();
     if (!startError.isEmpty()) {
         feeder_.join();
         capture_.stop();
-        if (!program_.isEmpty() || QFileInfo(file_).size() == 0)
+        // A WAV file that failed holds no more than its header.
+        if (!program_.isEmpty() || QFileInfo(file_).size() <= 44)
             QFile::remove(file_);
         return refuse(startError);
     }
@@ -157,8 +161,15 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
     // The capture starts anywhere in a waveform; a 5 ms fade-in keeps lossy encoders from
     // turning that edge into a click.
     const qint64 fadeFrames = rate_ / 200;
-    capture_.start([this, bytesPerFrame, fadeFrames, done = qint64(0)](const int16_t* samples,
-                                                                       size_t frames) mutable {
+    const qint64 limit = qint64(std::llround(request.secondsLimit * rate_));
+    capture_.start([this, bytesPerFrame, fadeFrames, limit, done = qint64(0),
+                    taken = qint64(0)](const int16_t* samples, size_t frames) mutable {
+        // A recording of a set length ends inside the block that reaches it.
+        if (limit > 0 && taken + qint64(frames) >= limit) {
+            frames = size_t(limit - taken);
+            reachedLimit_ = true;
+        }
+        taken += qint64(frames);
         QByteArray block(reinterpret_cast<const char*>(samples), qsizetype(frames) * bytesPerFrame);
         auto* s = reinterpret_cast<int16_t*>(block.data());
         for (qint64 f = 0; f < qint64(frames); ++f, ++done) {
@@ -169,67 +180,76 @@ bool Recorder::start(const RecordRequest& request, QString* error) {
             for (int c = 0; c < channels_; ++c)
                 s[f * channels_ + c] = int16_t(s[f * channels_ + c] * gain / 100);
         }
+        monitor_.take(s, qint64(frames), channels_);
         if (!queue_->push(std::move(block))) {
-            if (!failed_)
+            // A queue closed after a failure on the feeder's side lost nothing of its own.
+            if (!failed_) {
+                ++lostBlocks_;
                 fail(tx(Tx::EncoderTooSlow));
+            }
             return false;
         }
-        return true;
+        return !reachedLimit_;
     });
     recording_ = true;
     return true;
 }
 
-void Recorder::feedLoop(QIODevice* out, QProcess* process) {
+void Recorder::feedEncoder(QProcess* process) {
     QByteArray block;
     qint64 dataBytes = 0;
     const int bytesPerFrame = channels_ * 2;
     while (queue_->pop(&block)) {
-        if (failed_ && process)
+        if (failed_)
             break; // the encoder is gone; there is nowhere to put the rest
-        if (out->write(block) != block.size()) {
-            fail(tx(Tx::RecordingWriteFailed).arg(out->errorString()));
+        if (process->write(block) != block.size()) {
+            fail(tx(Tx::RecordingWriteFailed).arg(process->errorString()));
             queue_->close();
             break;
         }
-        if (process) {
-            while (process->bytesToWrite() > 0) {
-                if (!process->waitForBytesWritten(1000) &&
-                    process->state() == QProcess::NotRunning) {
-                    fail(tx(Tx::EncoderEndedEarly).arg(process->exitCode()));
-                    queue_->close();
-                    break;
-                }
+        while (process->bytesToWrite() > 0) {
+            if (!process->waitForBytesWritten(1000) && process->state() == QProcess::NotRunning) {
+                fail(tx(Tx::EncoderEndedEarly).arg(process->exitCode()));
+                queue_->close();
+                break;
             }
         }
         dataBytes += block.size();
         framesFed_ = dataBytes / bytesPerFrame;
     }
-    if (process) {
-        process->closeWriteChannel();
-        // The encoder finishes its file once its input ends.
-        if (!process->waitForFinished(120000)) {
-            process->kill();
-            process->waitForFinished(5000);
-            fail(tx(Tx::EncoderUnfinished));
-        } else if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
-            fail(tx(Tx::EncoderExitCode).arg(process->exitCode()));
-        }
-        return;
+    process->closeWriteChannel();
+    // The encoder finishes its file once its input ends.
+    if (!process->waitForFinished(120000)) {
+        process->kill();
+        process->waitForFinished(5000);
+        fail(tx(Tx::EncoderUnfinished));
+    } else if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
+        fail(tx(Tx::EncoderExitCode).arg(process->exitCode()));
     }
-    auto* wav = static_cast<QFile*>(out);
-    const QByteArray h =
-        wavHeader(rate_, channels_, quint32(qMin<qint64>(dataBytes, 0xFFFFFFFEll)));
-    if (!wav->flush() || !wav->seek(0) || wav->write(h) != h.size() || !wav->flush())
-        fail(tx(Tx::RecordingWriteFailed).arg(wav->errorString()));
-    wav->close();
+}
+
+void Recorder::feedWav(WavFile* wav) {
+    QByteArray block;
+    const int bytesPerFrame = channels_ * 2;
+    while (queue_->pop(&block)) {
+        if (!wav->append(block.constData(), block.size())) {
+            fail(wav->error() == tx(Tx::WavFileAtItsLimit)
+                     ? wav->error()
+                     : tx(Tx::RecordingWriteFailed).arg(wav->error()));
+            queue_->close();
+            break;
+        }
+        framesFed_ = wav->dataBytes() / bytesPerFrame;
+    }
+    if (!wav->finish())
+        fail(tx(Tx::RecordingWriteFailed).arg(wav->error()));
 }
 
 bool Recorder::stop(QString* error) {
     if (!recording_)
         return true;
     // Capturing ends by itself only when the sound server went away.
-    if (capture_.endedByItself() && !failed_)
+    if (capture_.endedByItself() && !failed_ && !reachedLimit_)
         fail(tx(Tx::NoSoundServer));
     capture_.stop();
     queue_->close();

@@ -6,17 +6,19 @@
 #include "recording/BlockQueue.h"
 #include "recording/Capture.h"
 #include "recording/EncoderCommand.h"
+#include "recording/RecordingMonitor.h"
 
 #include <QString>
 #include <atomic>
-
-class QIODevice;
-class QProcess;
 #include <memory>
 #include <mutex>
 #include <thread>
 
+class QProcess;
+
 namespace recording {
+
+class WavFile;
 
 struct RecordRequest {
     EncoderOptions options;
@@ -25,6 +27,8 @@ struct RecordRequest {
     int levelPercent = 100;
     // About six minutes of stereo audio at 44.1 kHz before a slow encoder stops the recording.
     size_t queueLimitBytes = size_t(64) << 20;
+    // Seconds of audio to record before capturing ends by itself; 0 records until stop().
+    double secondsLimit = 0;
 };
 
 class Recorder {
@@ -44,20 +48,29 @@ public:
     bool isRecording() const { return recording_; }
     // Set once the recording has stopped by itself (encoder gone, queue full, disk full,
     // server gone); the owner then calls stop() to collect the message.
-    bool hasFailed() const { return failed_ || capture_.endedByItself(); }
+    bool hasFailed() const { return failed_ || (capture_.endedByItself() && !reachedLimit_); }
+    // A recording with a frame limit has captured all of it; stop() then finishes the file.
+    bool reachedLimit() const { return reachedLimit_; }
 
     QString file() const { return file_; }
     Encoder encoder() const { return encoder_; }
     int rate() const { return rate_; }
     // Channels of the finished file.
     int channels() const { return fileChannels_; }
+    // Channels handed to the encoder (what the queue holds).
+    int channelsFed() const { return channels_; }
     // Seconds of audio handed to the encoder so far.
     double seconds() const { return rate_ > 0 ? double(framesFed_) / rate_ : 0.0; }
     double takePeak() { return capture_.takePeak(); }
     size_t queueHighWater() const { return queue_ ? queue_->highWater() : 0; }
+    // Captured blocks that could not be queued (the recording stops at the first one).
+    qint64 lostBlocks() const { return lostBlocks_; }
+    // What is being recorded, for the level gauges and the spectrum.
+    RecordingMonitor& monitor() { return monitor_; }
 
 private:
-    void feedLoop(QIODevice* out, QProcess* process);
+    void feedEncoder(QProcess* process);
+    void feedWav(WavFile* wav);
     void fail(const QString& message);
     bool startEncoderOnFeeder(const QStringList& args, QString* error);
 
@@ -67,6 +80,9 @@ private:
     std::atomic<bool> recording_{false};
     std::atomic<bool> failed_{false};
     std::atomic<qint64> framesFed_{0};
+    std::atomic<qint64> lostBlocks_{0};
+    std::atomic<bool> reachedLimit_{false};
+    RecordingMonitor monitor_;
     std::mutex messageMu_;
     QString failure_;
     QString file_;

@@ -12,6 +12,8 @@ public:
     // A playing channel: new data and, when a spectrum is shown, one frame. True when a frame
     // was drawn (the window then shows it).
     bool tick(DWORD channel, TSpectrum* spectrum);
+    // Magnitudes from elsewhere (a recording): they become FFTData and one frame is drawn.
+    bool show(const float* magnitudes, size_t count, TSpectrum* spectrum);
     // Stopping or pausing: one more frame from the last data.
     bool lastFrame(TSpectrum* spectrum);
     const float* FFTData() const { return data_.data(); }

@@ -17,7 +17,8 @@ const ToolCommand kRecordCommand{
     QStringLiteral("record"),
     QString(),
     QStringLiteral("Records the playback mix for N seconds with the stored encoder options and "
-                   "prints the file, encoder, seconds, rate and channels as JSON."),
+                   "prints the file, encoder, seconds, rate and channels as JSON, with the "
+                   "blocks lost and the largest backlog that waited for the encoder."),
     {{QStringLiteral("encoder"), QStringLiteral("mp3|ogg|wav|flac"),
       QStringLiteral("the encoder (default: the stored choice)")},
      {QStringLiteral("seconds"), QStringLiteral("N"), QStringLiteral("how long to record")},
@@ -77,18 +78,33 @@ int runRecord(const QStringList& args) {
                                      RecordDirectory);
     request.levelPercent = iniInt(SettingsKeys::kSettings, SettingsKeys::kRecordVolume, 100);
 
+    request.secondsLimit = seconds;
     Recorder recorder;
     QString error;
     if (!recorder.start(request, &error)) {
         toolError(QStringLiteral("record: ") + error);
         return 1;
     }
+    // N seconds of audio, not of the clock: a sound server that starts late or is held up
+    // by a loaded machine still delivers all of it. A server that stops delivering ends the
+    // wait some time later.
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < qint64(seconds * 1000) && !recorder.hasFailed())
+    while (!recorder.reachedLimit() && !recorder.hasFailed() &&
+           clock.elapsed() < qint64(seconds * 1000) + 30000)
         QThread::msleep(10);
-    if (!recorder.stop(&error)) {
-        toolError(QStringLiteral("record: ") + error);
+    const bool stopped = recorder.stop(&error);
+    // How close the encoder came to losing audio: blocks that found the queue full (the
+    // recording stops at the first) and the most audio that was waiting for the encoder.
+    const double bytesPerSecond = double(recorder.rate()) * recorder.channelsFed() * 2;
+    const qint64 backlog = qint64(recorder.queueHighWater());
+    const double backlogSeconds =
+        bytesPerSecond > 0 ? std::round(backlog / bytesPerSecond * 1000) / 1000 : 0.0;
+    if (!stopped) {
+        toolError(QStringLiteral("record: %1 (lost blocks: %2, largest backlog: %3 s)")
+                      .arg(error)
+                      .arg(recorder.lostBlocks())
+                      .arg(backlogSeconds));
         return 1;
     }
     QJsonObject o;
@@ -97,6 +113,9 @@ int runRecord(const QStringList& args) {
     o[QStringLiteral("seconds")] = std::round(recorder.seconds() * 1000) / 1000;
     o[QStringLiteral("rate")] = recorder.rate();
     o[QStringLiteral("channels")] = recorder.channels();
+    o[QStringLiteral("lost_blocks")] = recorder.lostBlocks();
+    o[QStringLiteral("largest_backlog_bytes")] = backlog;
+    o[QStringLiteral("largest_backlog_seconds")] = backlogSeconds;
     toolPrint(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) +
               QLatin1Char('\n'));
     return 0;

@@ -54,9 +54,85 @@ TEST(EncoderCommand, ArgumentListsForEachEncoderAndMode) {
     for (const Case& c : cases)
         EXPECT_EQ(encoderArguments(c.o, 48000, QStringLiteral("F")).join(QLatin1Char(' ')),
                   c.expected);
+    // Managed Ogg bitrates come into the range Vorbis has for the rate and channel count,
+    // and a rate above 48 kHz is resampled for it; qualities stay within -1 to 10.
+    EncoderOptions oggMonoDefault = options(Encoder::Ogg, Mono); // the stored defaults
+    EncoderOptions oggHigh = options(Encoder::Ogg, Stereo);
+    EncoderOptions oggLow = options(Encoder::Ogg, JointStereo);
+    oggLow.oggBitrate = QStringLiteral("32");
+    EncoderOptions oggJunk = options(Encoder::Ogg, Mono);
+    oggJunk.oggBitrate = QStringLiteral("fast");
+    EncoderOptions oggBeyond = options(Encoder::Ogg, Stereo);
+    oggBeyond.oggVbr = true;
+    oggBeyond.oggQualityIndex = 15;
+    const struct {
+        EncoderOptions o;
+        int rate;
+        const char* expected;
+    } oggCases[] = {
+        {oggMonoDefault, 44100, "--downmix --managed -b 240 -o F -"},
+        {oggHigh, 96000, "-C 2 -R 96000 --resample 48000 --managed -b 400 -o F -"},
+        {oggHigh, 88200, "-C 2 -R 88200 --resample 44100 --managed -b 400 -o F -"},
+        {oggHigh, 22050, "-C 2 -R 22050 --managed -b 180 -o F -"},
+        {oggLow, 44100, "-C 2 -R 44100 --managed -b 45 -o F -"},
+        {oggJunk, 8000, "--downmix --managed -b 42 -o F -"},
+        {oggBeyond, 96000, "-C 2 -R 96000 --resample 96000 -q 10 -o F -"},
+    };
+    for (const auto& c : oggCases)
+        EXPECT_EQ(encoderArguments(c.o, c.rate, QStringLiteral("F")).join(QLatin1Char(' ')),
+                  c.expected);
     // A path with blanks and quotes stays one argument.
     const QString odd = QStringLiteral("/r e c/\"x\" $y.mp3");
     EXPECT_EQ(encoderArguments(options(Encoder::Mp3, Stereo), 44100, odd).last(), odd);
+}
+
+// The Ogg lines at the ends of what can be chosen, run through the real encoder: every one
+// must start and give a file with the channels the mode asks for.
+TEST(EncoderCommand, OggLinesAtTheEndsAreAcceptedByTheEncoder) {
+    for (const char* p : {"oggenc", "ffmpeg", "ffprobe"})
+        if (!testsupport::haveProgram(QLatin1String(p)))
+            GTEST_SKIP() << p << " is not installed";
+    QTemporaryDir dir;
+    const struct {
+        int mode;
+        bool vbr;
+        int qualityIndex;
+        const char* bitrate;
+    } settings[] = {
+        {Mono, false, 0, "400"},  {Mono, false, 0, "32"},     {Stereo, false, 0, "400"},
+        {Stereo, false, 0, "32"}, {DualChannel, true, 0, ""}, {Mono, true, 11, ""},
+    };
+    for (const int rate : {8000, 22050, 44100, 48000, 96000}) {
+        const QString wav = dir.filePath(QStringLiteral("in%1.wav").arg(rate));
+        const QString raw = dir.filePath(QStringLiteral("in%1.raw").arg(rate));
+        ASSERT_TRUE(testsupport::makeTone(wav, 0.3, 440, rate, 2));
+        ASSERT_EQ(
+            testsupport::run(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                              wav, QStringLiteral("-f"), QStringLiteral("s16le"), raw})
+                .exitCode,
+            0);
+        for (const auto& s : settings) {
+            EncoderOptions o = options(Encoder::Ogg, s.mode);
+            o.oggVbr = s.vbr;
+            o.oggQualityIndex = s.qualityIndex;
+            o.oggBitrate = QLatin1String(s.bitrate);
+            const QString out = dir.filePath(QStringLiteral("out.ogg"));
+            QStringList args = encoderArguments(o, rate, out);
+            // The file stands in for standard input, with or without a header as fed.
+            args.last() = encoderWantsHeader(o) ? wav : raw;
+            SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+            const auto r = testsupport::run(QStringLiteral("oggenc"), args);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const auto probe = testsupport::run(
+                QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=channels"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), out});
+            EXPECT_EQ(probe.out.trimmed().toInt(), fileChannels(o, 2));
+            QFile::remove(out);
+        }
+    }
 }
 
 TEST(EncoderCommand, WhatTheEncoderIsFed) {
@@ -68,6 +144,8 @@ TEST(EncoderCommand, WhatTheEncoderIsFed) {
         EXPECT_EQ(fileChannels(options(e, Mono), 2), 1);
     EXPECT_EQ(encodedChannels(options(Encoder::Flac, Stereo), 6), 2);
     EXPECT_EQ(encodedChannels(options(Encoder::Mp3, Stereo), 2), 2);
+    EXPECT_EQ(encodedChannels(options(Encoder::Mp3, JointStereo), 6), 2) << "lame takes two";
+    EXPECT_EQ(encodedChannels(options(Encoder::Wav, Stereo), 6), 6);
     // Raw samples for the encoder told to read raw samples, a header for the others.
     EXPECT_FALSE(encoderWantsHeader(options(Encoder::Flac, Mono)));
     EXPECT_FALSE(encoderWantsHeader(options(Encoder::Ogg, Stereo))) << "-C declares raw";

@@ -5,6 +5,7 @@
 #include "base/Paths.h"
 #include "base/Texts.h"
 #include "recording/Recorder.h"
+#include "support/FaultInjection.h"
 #include "support/PrivatePulse.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -117,8 +119,14 @@ TEST_F(Recording, EachEncoderRecordsTheToneThroughTheTool) {
         int channels;
     };
     const Case cases[] = {
-        {"flac", "stereo", 2}, {"wav", "stereo", 2}, {"flac", "mono", 1},
-        {"mp3", "mono", 1},    {"ogg", "stereo", 2},
+        {"flac", "stereo", 2},
+        {"wav", "stereo", 2},
+        {"flac", "mono", 1},
+        {"mp3", "mono", 1},
+        {"ogg", "stereo", 2},
+        // The stored defaults ask for Ogg at 400 kbit/s, beyond what Vorbis has for mono.
+        {"ogg", "mono", 1},
+        {"mp3", "joint", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.encoder) + " " + c.mode);
@@ -135,14 +143,17 @@ TEST_F(Recording, EachEncoderRecordsTheToneThroughTheTool) {
                     !file.contains(QStringLiteral("//")));
         EXPECT_EQ(o[QStringLiteral("channels")].toInt(), c.channels);
         EXPECT_EQ(o[QStringLiteral("rate")].toInt(), 44100);
-        // The null sink's clock runs on the daemon's scheduling, which a loaded machine
-        // stretches or squeezes; the file itself must hold exactly what was captured.
+        EXPECT_EQ(o[QStringLiteral("lost_blocks")].toInt(-1), 0);
+        // A few blocks may wait for the encoder, never more than the queue may hold.
+        EXPECT_GE(o[QStringLiteral("largest_backlog_bytes")].toInt(-1), 0);
+        EXPECT_LT(o[QStringLiteral("largest_backlog_seconds")].toDouble(99), 3.0);
+        // Three seconds of audio however late a loaded machine's sound server delivers it.
         const double seconds = o[QStringLiteral("seconds")].toDouble();
-        EXPECT_NEAR(seconds, 3.0, 0.5);
+        EXPECT_NEAR(seconds, 3.0, 0.001);
 
         const Decoded d = decode(file);
         EXPECT_EQ(d.channels, c.channels);
-        EXPECT_NEAR(d.duration, seconds, 0.1);
+        EXPECT_NEAR(d.duration, 3.0, 0.2);
         ASSERT_GT(d.mono.size(), size_t(44100 * 2));
         EXPECT_NEAR(frequency(d), 1000, 20);
         int peak = 0;
@@ -206,6 +217,18 @@ TEST_F(Recording, SlowEncoderStopsTheRecordingWithAMessage) {
     EXPECT_EQ(error, tx(Tx::EncoderTooSlow));
     EXPECT_FALSE(rec.isRecording());
     EXPECT_LE(rec.queueHighWater(), r.queueLimitBytes);
+    EXPECT_EQ(rec.lostBlocks(), 1) << "the recording stops at the first block that finds no room";
+    // The tool says so too (its encoders are the real ones: a queue too small for one block).
+    const auto t =
+        run(testsupport::toolPath(),
+            {QStringLiteral("record"), QStringLiteral("--encoder"), QStringLiteral("flac"),
+             QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--queue-limit"),
+             QStringLiteral("1"), QStringLiteral("--to"), out_},
+            30000);
+    EXPECT_EQ(t.exitCode, 1);
+    // The tool speaks English.
+    EXPECT_TRUE(t.err.contains(textFor(2, Tx::EncoderTooSlow).toUtf8())) << t.err.toStdString();
+    EXPECT_TRUE(t.err.contains("lost blocks: 1,")) << t.err.toStdString();
     AppPath = saved;
 }
 
@@ -237,6 +260,71 @@ TEST_F(Recording, ServerGoingAwayEndsTheRecordingWithACompleteFile) {
     // What was captured until then is a complete WAV file.
     EXPECT_EQ(QFileInfo(rec.file()).size(), 44 + qint64(std::lround(rec.seconds() * 44100)) * 4);
     EXPECT_GT(rec.seconds(), 0.0);
+}
+
+// A WAV recording that is killed or runs into a full disk is still a WAV file that two
+// readers decode to what it says it holds: the sizes in its header are kept current, at most
+// one second behind the samples, and describe whole frames only.
+TEST_F(Recording, WavSurvivesKillsAndAFullDiskWithCurrentSizes) {
+    if (!testsupport::haveProgram(QStringLiteral("soxi")))
+        GTEST_SKIP() << "soxi is not installed";
+    const QStringList args{
+        QStringLiteral("record"), QStringLiteral("--encoder"), QStringLiteral("wav"),
+        QStringLiteral("--mode"), QStringLiteral("stereo"),    QStringLiteral("--seconds"),
+        QStringLiteral("3"),      QStringLiteral("--to"),      out_};
+    using testsupport::Fault;
+    testsupport::WriteCounts clean;
+    const auto cleanRun = testsupport::runWithFault(testsupport::toolPath(), args, Fault{}, &clean);
+    ASSERT_EQ(cleanRun.exitCode, 0) << cleanRun.err.toStdString();
+    QFile::remove(QJsonDocument::fromJson(cleanRun.out)[QStringLiteral("file")].toString());
+    ASSERT_GT(clean.bytes, 2 * 176400) << "the clean run wrote the audio";
+
+    const qint64 second = 44100 * 4;
+    const struct {
+        Fault fault;
+        Tx cause; // for a write that failed
+    } cases[] = {
+        {{Fault::KillAfterBytes, clean.bytes * 3 / 4}, Tx::DiskFull},
+        {{Fault::KillAfterBytes, clean.bytes / 5}, Tx::DiskFull},
+        {{Fault::WriteAfterBytes, clean.bytes * 3 / 5 + 1}, Tx::DiskFull},
+        {{Fault::WriteAfterBytes, clean.bytes / 2, true}, Tx::InputOutputError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault.describe().toStdString());
+        const auto r = testsupport::runWithFault(testsupport::toolPath(), args, c.fault);
+        const bool killed = c.fault.kind == Fault::KillAfterBytes;
+        if (killed) {
+            EXPECT_EQ(r.exitCode, -1);
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains(textFor(2, c.cause).toUtf8())) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("lost blocks: 0,")) << "a write error loses no block";
+        }
+        const QStringList files = QDir(out_).entryList({QStringLiteral("*.wav")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const QString file = out_ + QLatin1Char('/') + files.first();
+        const QByteArray bytes = testsupport::readFile(file);
+        ASSERT_GE(bytes.size(), 44);
+        const qint64 riff = qFromLittleEndian<quint32>(bytes.constData() + 4);
+        const qint64 data = qFromLittleEndian<quint32>(bytes.constData() + 40);
+        const qint64 held = bytes.size() - 44;
+        EXPECT_EQ(bytes.left(4), "RIFF");
+        EXPECT_EQ(riff, data + 36);
+        EXPECT_EQ(data % 4, 0) << "whole frames";
+        EXPECT_LE(data, held);
+        // A size update comes after every second of audio; one capture block may follow.
+        EXPECT_LT(held - data, second + 4 * 882 + 4) << "the header fell behind";
+
+        // Two readers we did not write agree with the header.
+        const auto soxi = run(QStringLiteral("soxi"), {QStringLiteral("-s"), file});
+        EXPECT_EQ(soxi.out.trimmed().toLongLong(), data / 4) << soxi.err.toStdString();
+        const Decoded d = decode(file);
+        EXPECT_EQ(qint64(d.mono.size()), data / 4);
+        if (data >= 2 * second) {
+            EXPECT_NEAR(frequency(d), 1000, 20);
+        }
+        QFile::remove(file);
+    }
 }
 
 TEST_F(Recording, RefusalsBeforeAnythingStarts) {
