@@ -70,6 +70,12 @@ inline const QString kFlacCompression = QStringLiteral("FlacCompression");
 inline const QString kInputDeviceIndex = QStringLiteral("devindex");
 inline const QString kRecordVolume = QStringLiteral("recordVolume");
 
+// Update check: automatic check after start-up, the version page and the download folder on
+// the server (empty: "/downloads/" on the page's server).
+inline const QString kLookForUpdates = QStringLiteral("lookforupd");
+inline const QString kUpdatePageUrl = QStringLiteral("updatepage");
+inline const QString kUpdateDownloadUrl = QStringLiteral("updatedownload");
+
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");
 inline const QString kMusicPath = QStringLiteral("path");

@@ -23,6 +23,7 @@ int runMerge(const QStringList& args);
 int runCopyTo(const QStringList& args);
 int runDevices(const QStringList& args);
 int runRecord(const QStringList& args);
+int runUpdateCheck(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -54,6 +55,7 @@ extern const ToolCommand kCopyToCommand;
 std::optional<int> toolJobs(const ToolArgs& a, const QString& command, int* jobs);
 extern const ToolCommand kDevicesCommand;
 extern const ToolCommand kRecordCommand;
+extern const ToolCommand kUpdateCheckCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

@@ -54,6 +54,7 @@ int overview() {
         &kPlayCommand,
         &kDevicesCommand,
         &kRecordCommand,
+        &kUpdateCheckCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("copy-to"), runCopyTo},
         {QStringLiteral("devices"), runDevices},
         {QStringLiteral("record"), runRecord},
+        {QStringLiteral("update-check"), runUpdateCheck},
     };
     // clang-format on
     const auto it = commands.find(cmd);
