@@ -92,6 +92,11 @@ void HttpTransfer::onFinished() {
         finish(End::Done, QString());
         return;
     }
+    // Once the answer began, the cause is the broken transfer, not an unreachable server.
+    if (status_ >= 200 && status_ < 300) {
+        finish(End::Failed, reply_->errorString());
+        return;
+    }
     finish(End::Failed, tx(Tx::UpdateServerUnreachable).arg(reply_->errorString()));
 }
 

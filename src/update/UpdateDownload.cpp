@@ -80,8 +80,11 @@ void UpdateDownload::onFinished(HttpTransfer::End how, const QString& message) {
         end(false, tx(Tx::DownloadCancelled));
         return;
     }
+    const qint64 length = http_.announcedLength();
     if (how != HttpTransfer::End::Done) {
-        end(false, message);
+        const bool cutOff = how == HttpTransfer::End::Failed && writeError_.isEmpty() &&
+                            length >= 0 && received_ < length;
+        end(false, cutOff ? tx(Tx::DownloadIncomplete).arg(received_).arg(length) : message);
         return;
     }
     if (!writeError_.isEmpty()) {
@@ -93,7 +96,6 @@ void UpdateDownload::onFinished(HttpTransfer::End how, const QString& message) {
         end(false, tx(Tx::DownloadFailedHttp).arg(QString::number(status), http_.reason()));
         return;
     }
-    const qint64 length = http_.announcedLength();
     if (length >= 0 && received_ != length) {
         end(false, tx(Tx::DownloadIncomplete).arg(received_).arg(length));
         return;
