@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -58,6 +59,13 @@ struct HttpRoute {
 class LocalHttpServer {
 public:
     LocalHttpServer() {
+        // Event loops, the server thread's included, need the application object.
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "http-test";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
         thread_.start();
         server_ = new QTcpServer;
         server_->moveToThread(&thread_);
