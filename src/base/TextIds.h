@@ -188,6 +188,7 @@
     X(UpdateNoVersionOnPage, 413)                                                                  \
     X(DownloadIncomplete, 414)                                                                     \
     X(UpdatePageTooLarge, 415)                                                                     \
+    X(UpdateCloseButton, 416)                                                                      \
     X(EqualizerActive, 500)                                                                        \
     X(EqualizerSaved, 501)                                                                         \
     X(PresetNormal, 502)                                                                           \
