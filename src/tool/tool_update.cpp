@@ -34,8 +34,9 @@ int runUpdateCheck(const QStringList& args) {
     const QUrl page = a.isSet(QStringLiteral("url")) ? QUrl(a.value(QStringLiteral("url")))
                                                      : update::configuredPageUrl();
     if (!page.isValid() || page.scheme().isEmpty())
-        return usageError(kUpdateCheckCommand.name, QStringLiteral("not an address: \"%1\"")
-                                                        .arg(a.value(QStringLiteral("url"))));
+        return usageError(
+            kUpdateCheckCommand.name,
+            QStringLiteral("not an address: \"%1\"").arg(a.value(QStringLiteral("url"))));
     const update::CheckResult r = update::checkNow(page);
     if (r.outcome == update::CheckResult::Failed || r.outcome == update::CheckResult::TimedOut) {
         toolError(QStringLiteral("update-check: ") + r.error);
@@ -51,8 +52,8 @@ int runUpdateCheck(const QStringList& args) {
         o[QStringLiteral("file")] = r.fileName;
     int status = 0;
     if (newer && a.isSet(QStringLiteral("download"))) {
-        const QString folder = a.isSet(QStringLiteral("to")) ? a.value(QStringLiteral("to"))
-                                                             : GetDownloadsFolder();
+        const QString folder =
+            a.isSet(QStringLiteral("to")) ? a.value(QStringLiteral("to")) : GetDownloadsFolder();
         QString error;
         if (r.fileName.isEmpty()) {
             error = QStringLiteral("the page names no valid file name: ") + r.named;

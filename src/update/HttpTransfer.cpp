@@ -11,9 +11,8 @@ namespace update {
 HttpTransfer::HttpTransfer(QObject* parent)
     : QObject(parent), manager_(new QNetworkAccessManager(this)) {
     connectTimer_.setSingleShot(true);
-    connect(&connectTimer_, &QTimer::timeout, this, [this] {
-        finish(End::TimedOut, tx(Tx::UpdateTimedOut).arg(url_.host()));
-    });
+    connect(&connectTimer_, &QTimer::timeout, this,
+            [this] { finish(End::TimedOut, tx(Tx::UpdateTimedOut).arg(url_.host())); });
 }
 
 HttpTransfer::~HttpTransfer() {

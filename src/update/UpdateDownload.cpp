@@ -26,7 +26,8 @@ QString downloadStatusText(qint64 received, qint64 total) {
     if (total <= 0)
         return tx(Tx::DownloadMegabytes).arg(megabytes(received));
     return tx(Tx::DownloadMegabytesOfTotal)
-        .arg(megabytes(received), megabytes(total), QString::number(downloadPercent(received, total)));
+        .arg(megabytes(received), megabytes(total),
+             QString::number(downloadPercent(received, total)));
 }
 
 UpdateDownload::UpdateDownload(QObject* parent) : QObject(parent) {
@@ -52,7 +53,8 @@ void UpdateDownload::start(const QUrl& url, const QString& folder, const QString
         const QString cause = out_->errorText();
         out_.reset();
         // Reported after start() returns, like every other end.
-        QMetaObject::invokeMethod(this, [this, cause] { end(false, cause); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, cause] { end(false, cause); }, Qt::QueuedConnection);
         return;
     }
     emit progress(0, -1);
@@ -116,8 +118,8 @@ void UpdateDownload::end(bool ok, const QString& message) {
     emit finished(ok, ok ? message : tx(Tx::DownloadErrorPrefix) + message);
 }
 
-bool downloadNow(const QUrl& url, const QString& folder, const QString& fileName,
-                 QString* error, const Timeouts& timeouts) {
+bool downloadNow(const QUrl& url, const QString& folder, const QString& fileName, QString* error,
+                 const Timeouts& timeouts) {
     UpdateDownload download;
     download.setTimeouts(timeouts);
     bool ok = false;

@@ -54,7 +54,7 @@ private:
 
 // Runs a download to its end in a local event loop (the command-line tool); error gets the
 // message when it fails.
-bool downloadNow(const QUrl& url, const QString& folder, const QString& fileName,
-                 QString* error, const Timeouts& timeouts = {});
+bool downloadNow(const QUrl& url, const QString& folder, const QString& fileName, QString* error,
+                 const Timeouts& timeouts = {});
 
 } // namespace update

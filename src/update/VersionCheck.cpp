@@ -18,38 +18,39 @@ VersionCheck::VersionCheck(QObject* parent) : QObject(parent) {
         if (page_.size() > kMaxPageBytes)
             http_.fail(tx(Tx::UpdatePageTooLarge).arg(kMaxPageBytes));
     });
-    connect(&http_, &HttpTransfer::finished, this,
-            [this](HttpTransfer::End end, const QString& message) {
-                CheckResult r;
-                r.error = message;
-                if (end == HttpTransfer::End::Cancelled) {
-                    r.outcome = CheckResult::Cancelled;
-                } else if (end == HttpTransfer::End::TimedOut) {
-                    r.outcome = CheckResult::TimedOut;
-                } else if (end == HttpTransfer::End::Failed) {
-                    r.outcome = CheckResult::Failed;
-                } else if (page_.size() > kMaxPageBytes) {
-                    r.outcome = CheckResult::Failed;
-                    r.error = tx(Tx::UpdatePageTooLarge).arg(kMaxPageBytes);
-                } else if (http_.status() < 200 || http_.status() > 299) {
-                    r.outcome = CheckResult::Failed;
-                    r.error = tx(Tx::DownloadFailedHttp)
-                                  .arg(QString::number(http_.status()), http_.reason());
-                } else {
-                    const QString html = QString::fromUtf8(page_);
-                    r.version = ExtractVersionFromHTML(html);
-                    const bool none = r.version.isEmpty() || r.version == QLatin1String("0.0.0.0");
-                    r.outcome = none ? CheckResult::NoVersion : CheckResult::Found;
-                    if (none)
-                        r.version = QStringLiteral("0.0.0.0");
-                    else {
-                        r.named = namedReleaseFile(html);
-                        r.fileName = releaseFileName(html, r.version);
-                    }
+    connect(
+        &http_, &HttpTransfer::finished, this,
+        [this](HttpTransfer::End end, const QString& message) {
+            CheckResult r;
+            r.error = message;
+            if (end == HttpTransfer::End::Cancelled) {
+                r.outcome = CheckResult::Cancelled;
+            } else if (end == HttpTransfer::End::TimedOut) {
+                r.outcome = CheckResult::TimedOut;
+            } else if (end == HttpTransfer::End::Failed) {
+                r.outcome = CheckResult::Failed;
+            } else if (page_.size() > kMaxPageBytes) {
+                r.outcome = CheckResult::Failed;
+                r.error = tx(Tx::UpdatePageTooLarge).arg(kMaxPageBytes);
+            } else if (http_.status() < 200 || http_.status() > 299) {
+                r.outcome = CheckResult::Failed;
+                r.error =
+                    tx(Tx::DownloadFailedHttp).arg(QString::number(http_.status()), http_.reason());
+            } else {
+                const QString html = QString::fromUtf8(page_);
+                r.version = ExtractVersionFromHTML(html);
+                const bool none = r.version.isEmpty() || r.version == QLatin1String("0.0.0.0");
+                r.outcome = none ? CheckResult::NoVersion : CheckResult::Found;
+                if (none)
+                    r.version = QStringLiteral("0.0.0.0");
+                else {
+                    r.named = namedReleaseFile(html);
+                    r.fileName = releaseFileName(html, r.version);
                 }
-                page_.clear();
-                emit finished(r);
-            });
+            }
+            page_.clear();
+            emit finished(r);
+        });
 }
 
 void VersionCheck::start(const QUrl& page) {

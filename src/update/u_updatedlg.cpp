@@ -9,7 +9,8 @@
 
 Tfrm_updatedlg::Tfrm_updatedlg(QWidget* parent)
     : QDialog(parent), LblStatus(new QLabel(QStringLiteral("0%"), this)),
-      ProgressBar1(new QProgressBar(this)), BtnCancel(new QPushButton(tx(Tx::UpdateCancelButton), this)) {
+      ProgressBar1(new QProgressBar(this)),
+      BtnCancel(new QPushButton(tx(Tx::UpdateCancelButton), this)) {
     setObjectName(QStringLiteral("frm_updatedlg"));
     setWindowTitle(tx(Tx::UpdateCaption));
     LblStatus->setObjectName(QStringLiteral("LblStatus"));

@@ -24,12 +24,13 @@ TEST(HelpManuals, builtWhereTheHelpEntriesLookAndReadable) {
     };
     for (const Case& c : cases) {
         // The text names the file with the other system's separators, as the entries read it.
-        const QString rel = textFor(c.language, c.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString rel =
+            textFor(c.language, c.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString pdf = testsupport::buildDir() + QLatin1Char('/') + rel;
         ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
-        const auto r = testsupport::run(QStringLiteral("pdftotext"),
-                                        {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                         QStringLiteral("-")});
+        const auto r = testsupport::run(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QString text = QString::fromUtf8(r.out);
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.heading))) << pdf.toStdString();

@@ -117,8 +117,9 @@ TEST_F(MainUpdate, newerVersionIsDownloadedAndTheFolderOffered) {
     EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("vaskelo_4.10_amd64.deb")));
     const QString target = GetDownloadsFolder() + QStringLiteral("/vaskelo_4.10_amd64.deb");
     EXPECT_EQ(testsupport::readFile(target), QByteArray(300000, 'v'));
-    EXPECT_EQ(testsupport::strayFiles(GetDownloadsFolder(), {QStringLiteral("vaskelo_4.10_amd64.deb")}),
-              QStringList());
+    EXPECT_EQ(
+        testsupport::strayFiles(GetDownloadsFolder(), {QStringLiteral("vaskelo_4.10_amd64.deb")}),
+        QStringList());
     EXPECT_TRUE(f.isVisible());
 }
 

@@ -3,8 +3,8 @@
 // whole file or nothing at all.
 #include "base/Texts.h"
 #include "base/Version.h"
-#include "support/TestSupport.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdatePage.h"
 #include "update/VersionCheck.h"
@@ -99,9 +99,8 @@ TEST(UpdatePage, versionsCompareByNumber) {
         const char* own;
         bool newer;
     } cases[] = {
-        {"4.10", "4.9.0.0", true},     {"4.2.0.7", "4.2.0.7", false},
-        {"4.2.0.7", "4.2.0.8", false}, {"5", "4.99.99.99", true},
-        {"0.0.0.0", "0.0.0.0", false},
+        {"4.10", "4.9.0.0", true}, {"4.2.0.7", "4.2.0.7", false}, {"4.2.0.7", "4.2.0.8", false},
+        {"5", "4.99.99.99", true}, {"0.0.0.0", "0.0.0.0", false},
     };
     for (const Case& c : cases) {
         CheckResult r;
@@ -250,8 +249,7 @@ TEST_F(UpdateTest, downloadSavesTheWholeFileOrNothing) {
         EXPECT_EQ(ok, c.ok) << c.path << " " << message.toStdString();
         EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.message))) << message.toStdString();
         EXPECT_EQ(testsupport::readFile(target), c.ok ? body : QByteArray("old")) << c.path;
-        EXPECT_EQ(folderFiles(), QStringList{QStringLiteral("vaskelo_4.10_amd64.deb")})
-            << c.path;
+        EXPECT_EQ(folderFiles(), QStringList{QStringLiteral("vaskelo_4.10_amd64.deb")}) << c.path;
         if (c.ok) {
             EXPECT_EQ(lastReceived, body.size()) << c.path;
             EXPECT_EQ(lastTotal, QByteArray(c.path) == "/with-length" ? body.size() : -1);

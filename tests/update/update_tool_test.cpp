@@ -62,8 +62,8 @@ TEST(UpdateTool, printsOnlineOwnAndNewer) {
     const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
     probe.close();
     for (const QString& url : {server.url(QStringLiteral("/missing")), dead}) {
-        const auto r = testsupport::run(testsupport::toolPath(),
-                                        {QStringLiteral("update-check"), QStringLiteral("--url"), url});
+        const auto r = testsupport::run(testsupport::toolPath(), {QStringLiteral("update-check"),
+                                                                  QStringLiteral("--url"), url});
         EXPECT_EQ(r.exitCode, 1) << url.toStdString();
         EXPECT_FALSE(r.err.trimmed().isEmpty());
     }
@@ -76,9 +76,12 @@ protected:
         server_.route("/version.html",
                       HttpRoute("Vers: 4.10<br>Linux: vaskelo_4.10_amd64.deb<br>"));
         server_.route("/downloads/vaskelo_4.10_amd64.deb", HttpRoute(body_));
-        args_ = {QStringLiteral("update-check"), QStringLiteral("--url"),
-                 server_.url(QStringLiteral("/version.html")), QStringLiteral("--download"),
-                 QStringLiteral("--to"), dir_.path()};
+        args_ = {QStringLiteral("update-check"),
+                 QStringLiteral("--url"),
+                 server_.url(QStringLiteral("/version.html")),
+                 QStringLiteral("--download"),
+                 QStringLiteral("--to"),
+                 dir_.path()};
         target_ = dir_.filePath(QStringLiteral("vaskelo_4.10_amd64.deb"));
     }
     QStringList stray() const {
@@ -109,8 +112,8 @@ TEST_F(UpdateToolDownload, faultsLeaveTheWholeFileOrNothing) {
     for (const testsupport::Fault& f : testsupport::failurePoints(clean)) {
         QFile::remove(target_);
         const auto r = testsupport::runWithFault(testsupport::toolPath(), args_, f);
-        const bool killed = f.kind == testsupport::Fault::KillAt ||
-                            f.kind == testsupport::Fault::KillAfterBytes;
+        const bool killed =
+            f.kind == testsupport::Fault::KillAt || f.kind == testsupport::Fault::KillAfterBytes;
         const QByteArray left = testsupport::readFile(target_);
         if (killed) {
             // Killed after the rename the file is whole; before it there is none.
