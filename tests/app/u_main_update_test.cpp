@@ -12,10 +12,13 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 #include "update/u_updatedlg.h"
+#include "widgets/u_MyMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -159,6 +162,28 @@ TEST_F(MainUpdate, escapeCancelsARunningDownload) {
     EXPECT_TRUE(d->wasCancelled());
     EXPECT_TRUE(testsupport::strayFiles(GetDownloadsFolder(), {}).isEmpty());
     EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+TEST_F(MainUpdate, escapeEndsTheCheckWithoutAWord) {
+    server_.route("/late", HttpRoute("<p>Vers: 4.10<br>").late(30000));
+    TForm1 f(home_.path());
+    BoxAnswers boxes({});
+    start(f, QStringLiteral("/late"), false);
+    menu(f);
+    ASSERT_TRUE(testsupport::runUntil([&] { return server_.requests() == 1; }, 5000));
+    // The notice asks for Escape; the key goes wherever the focus is.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(f.windowHandle() ? static_cast<QObject*>(f.windowHandle())
+                                             : static_cast<QObject*>(&f),
+                            &escape);
+    testsupport::runUntil([] { return false; }, 300);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(u'|').toStdString();
+    EXPECT_EQ(currentMessageBox(), nullptr);
+    // A new check can start at once.
+    server_.route("/late", HttpRoute("<p>Vers: " + programVersion().toUtf8() + "<br>"));
+    menu(f);
+    ASSERT_TRUE(testsupport::runUntil([&] { return !boxes.texts.isEmpty(); }, 5000));
+    EXPECT_EQ(boxes.texts.value(0), QStringLiteral("diese Version ist aktuell"));
 }
 
 } // namespace
