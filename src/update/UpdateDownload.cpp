@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 namespace update {
 
@@ -48,9 +49,14 @@ void UpdateDownload::start(const QUrl& url, const QString& folder, const QString
     QDir().mkpath(dir);
     // A temporary file of an earlier run under the old name goes first.
     QFile::remove(target_ + QStringLiteral(".tmp"));
+    // Only a regular file is replaced: a pipe of that name would stall the window, and a link
+    // would let the download overwrite whatever file it points to.
+    const QFileInfo existing(target_);
+    const bool odd = existing.isSymLink() || (existing.exists() && !existing.isFile());
     out_ = std::make_unique<SafeFile>(target_);
-    if (!out_->open(QIODevice::WriteOnly)) {
-        const QString cause = out_->errorText();
+    if (odd || !out_->open(QIODevice::WriteOnly)) {
+        const QString cause =
+            odd ? tx(Tx::CannotWrite).arg(target_, tx(Tx::NotARegularFile)) : out_->errorText();
         out_.reset();
         // Reported after start() returns, like every other end.
         QMetaObject::invokeMethod(

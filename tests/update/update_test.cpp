@@ -12,9 +12,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -146,6 +149,11 @@ TEST_F(UpdateTest, checkReadsThePage) {
     server.route("/newer", HttpRoute("<p>Vers: 4.10<br>Linux: vaskelo_4.10_amd64.deb<br>"));
     server.route("/nomarker", HttpRoute("<p>no version here</p>"));
     server.route("/moved", HttpRoute().redirectTo("/newer"));
+    // Wrong content under the page's name: bytes that are no text at all.
+    QByteArray binary(4096, Qt::Uninitialized);
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 31);
+    server.route("/binary", HttpRoute(binary));
     server.route("/huge", HttpRoute(QByteArray(update::VersionCheck::kMaxPageBytes + 10, 'x')));
     struct Case {
         const char* path;
@@ -158,6 +166,7 @@ TEST_F(UpdateTest, checkReadsThePage) {
         {"/newer", CheckResult::Found, "4.10", true, ""},
         {"/moved", CheckResult::Found, "4.10", true, ""},
         {"/nomarker", CheckResult::NoVersion, "0.0.0.0", false, ""},
+        {"/binary", CheckResult::NoVersion, "0.0.0.0", false, ""},
         {"/missing", CheckResult::Failed, "0.0.0.0", false, "HTTP 404 Not Found"},
         {"/huge", CheckResult::Failed, "0.0.0.0", false, "zu groß"},
     };
@@ -283,16 +292,30 @@ TEST_F(UpdateTest, cancelDuringDownloadLeavesNothing) {
                     .isEmpty());
 }
 
-TEST_F(UpdateTest, unwritableFolderFailsAtOnce) {
+TEST_F(UpdateTest, onlyARegularFileIsReplaced) {
     LocalHttpServer server;
     server.route("/file", HttpRoute("data"));
-    // A folder where the file should be: the write path refuses it and says why.
-    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("v.deb")));
-    QString error;
-    EXPECT_FALSE(update::downloadNow(QUrl(server.url(QStringLiteral("/file"))), dir_.path(),
-                                     QStringLiteral("v.deb"), &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Fehler: "))) << error.toStdString();
-    EXPECT_EQ(server.requests(), 0);
+    const QString target = dir_.filePath(QStringLiteral("v.deb"));
+    const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(testsupport::writeFile(elsewhere, "keep"));
+    // What may lie under the release file's name: each is refused before anything is fetched,
+    // so a pipe cannot stall the window and a link cannot redirect the download.
+    const std::function<bool()> makers[] = {
+        [&] { return QDir(dir_.path()).mkdir(QStringLiteral("v.deb")); },
+        [&] { return ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0; },
+        [&] { return QFile::link(elsewhere, target); },
+    };
+    for (const auto& make : makers) {
+        ASSERT_TRUE(make());
+        QString error;
+        EXPECT_FALSE(update::downloadNow(QUrl(server.url(QStringLiteral("/file"))), dir_.path(),
+                                         QStringLiteral("v.deb"), &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Fehler: "))) << error.toStdString();
+        EXPECT_EQ(server.requests(), 0);
+        EXPECT_EQ(testsupport::readFile(elsewhere), QByteArray("keep"));
+        QDir(dir_.path()).rmdir(QStringLiteral("v.deb"));
+        QFile::remove(target);
+    }
 }
 
 } // namespace
