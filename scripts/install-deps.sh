@@ -16,6 +16,8 @@ PACKAGES=(
   libcdio-dev libcdio-paranoia-dev libcddb2-dev libcdio-utils cd-paranoia libdiscid-dev
   # printing and help manuals (PDF checks), file associations, the Debian package
   poppler-utils xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev fakeroot file
+  # the font the manuals are set in
+  fonts-dejavu-core
   # data, pictures
   libjpeg62-turbo-dev libpng-dev libsqlite3-dev
   # tests and benchmarks

@@ -148,6 +148,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wireBatches();
     wireSkins();
     wireSettings();
+    wireUpdate();
     acceptFileDropsEverywhere(this, ListView);
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);

@@ -75,6 +75,9 @@ public slots:
     // Adds (or selects) a title given from outside and plays it, or loads a playlist.
     void openParameterFile(const QString& file);
     void ac_beenden();
+    // The update check: after the start when the settings ask for it (Auto), from the menu
+    // (manuell); it never blocks the window.
+    void doUpdate(bool Auto, bool manuell);
     void StandardgroesseClick();
     void TrayIcon1Click();
 
@@ -173,6 +176,8 @@ private:
     void wireSettings();
     // page: 0 general, 1 recording.
     void openSettingsDialog(int page);
+    // Update check and download (u_main_update.cpp).
+    void wireUpdate();
 
     // Menu commands of the frame (u_main_commands.cpp).
     void wireFrameCommands();

@@ -78,6 +78,10 @@ inline const QString kInsertPicAudioCd = QStringLiteral("InsertPicAudioCD");
 inline const QString kInsertId3AudioCd = QStringLiteral("InsertId3AudioCD");
 inline const QString kLookForUpdates = QStringLiteral("lookforupd");
 inline const QString kOggCbr = QStringLiteral("CBR_OGG");
+// Update check: automatic check after start-up, the version page and the download folder on
+// the server (empty: "/downloads/" on the page's server).
+inline const QString kUpdatePageUrl = QStringLiteral("updatepage");
+inline const QString kUpdateDownloadUrl = QStringLiteral("updatedownload");
 
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");

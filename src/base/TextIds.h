@@ -172,6 +172,23 @@
     X(CloseSortCuts, 259)                                                                          \
     X(CutNumberColumn, 260)                                                                        \
     X(LeaveCutModule, 261)                                                                         \
+    X(UpdateCaption, 400)                                                                          \
+    X(UpdateCancelButton, 401)                                                                     \
+    X(DownloadCancelled, 402)                                                                      \
+    X(DownloadFailedHttp, 403)                                                                     \
+    X(DownloadDone, 404)                                                                           \
+    X(DownloadErrorPrefix, 405)                                                                    \
+    X(DownloadCancelRequested, 406)                                                                \
+    X(DownloadMegabytes, 407)                                                                      \
+    X(DownloadMegabytesOfTotal, 408)                                                               \
+    X(ReleaseDownloaded, 409)                                                                      \
+    X(UpdateTimedOut, 410)                                                                         \
+    X(UpdateServerUnreachable, 411)                                                                \
+    X(UpdateBadFileName, 412)                                                                      \
+    X(UpdateNoVersionOnPage, 413)                                                                  \
+    X(DownloadIncomplete, 414)                                                                     \
+    X(UpdatePageTooLarge, 415)                                                                     \
+    X(UpdateCloseButton, 416)                                                                      \
     X(EqualizerActive, 500)                                                                        \
     X(EqualizerSaved, 501)                                                                         \
     X(PresetNormal, 502)                                                                           \

@@ -27,6 +27,7 @@ int runAssociate(const QStringList& args);
 int runSkins(const QStringList& args);
 int runCredits(const QStringList& args);
 int runSettingsWorkdir(const QStringList& args);
+int runUpdateCheck(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -66,6 +67,7 @@ extern const ToolCommand kSkinsListCommand;
 extern const ToolCommand kSkinsCheckCommand;
 extern const ToolCommand kCreditsCommand;
 extern const ToolCommand kSettingsWorkdirCommand;
+extern const ToolCommand kUpdateCheckCommand;
 
 // Writes one line to standard error.
 void toolError(const QString& message);

@@ -61,6 +61,7 @@ int overview() {
         &kSkinsCheckCommand,
         &kSettingsWorkdirCommand,
         &kCreditsCommand,
+        &kUpdateCheckCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("associate"), runAssociate},
         {QStringLiteral("skins"), runSkins},
         {QStringLiteral("credits"), runCredits},
+        {QStringLiteral("update-check"), runUpdateCheck},
     };
     // clang-format on
     const auto it = commands.find(cmd);
