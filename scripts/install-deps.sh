@@ -15,7 +15,7 @@ PACKAGES=(
   # CD
   libcdio-dev libcdio-paranoia-dev libcddb2-dev libcdio-utils cd-paranoia libdiscid-dev
   # printing and help manuals (PDF checks), file associations, the Debian package
-  poppler-utils xdg-utils desktop-file-utils shared-mime-info dpkg-dev fakeroot file
+  poppler-utils fonts-dejavu-core xdg-utils desktop-file-utils shared-mime-info dpkg-dev fakeroot file
   # data, pictures
   libjpeg62-turbo-dev libpng-dev libsqlite3-dev
   # tests and benchmarks

@@ -151,6 +151,8 @@ void TForm1::FormCreate(const QString& appDir) {
     wireConversion();
     wireTagPanel();
     wireBatches();
+    wirePrint();
+    wireMenuEntries();
     acceptFileDropsEverywhere(this, ListView);
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);

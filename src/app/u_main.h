@@ -164,6 +164,21 @@ private:
     // The cut editor for the selected title, modal.
     void openCutModule();
 
+    // Printing the list (u_main_print.cpp).
+    void wirePrint();
+    void ac_PlaylisteDruckenHochkantExecute();
+
+    // Menu entries wired in u_main_menus.cpp. Entries whose windows are still to come have
+    // one slot each, so connecting such a window changes that slot only.
+    void wireMenuEntries();
+    void ac_zumFavoritenOrdnerExecute();
+    void ac_EinstellungenExecute();
+    void ac_SkinAuswaehlenExecute();
+    void ac_fileregisterExecute();
+    void ac_LookForUpdatesExecute();
+    void audioCdConvertClick(const QString& format);
+    void notInThisBuild();
+
     // Transport (u_main_playback.cpp).
     void createPlayer();
     void wireTransport();

@@ -172,6 +172,11 @@
     X(CloseSortCuts, 259)                                                                          \
     X(CutNumberColumn, 260)                                                                        \
     X(LeaveCutModule, 261)                                                                         \
+    X(PrintDatabaseFailed, 440)                                                                    \
+    X(PrintTemplateMissing, 441)                                                                   \
+    X(PrintTemplateUnusable, 442)                                                                  \
+    X(NotInThisBuild, 443)                                                                         \
+    X(ChooseFavoritesFolder, 444)                                                                  \
     X(EqualizerActive, 500)                                                                        \
     X(EqualizerSaved, 501)                                                                         \
     X(PresetNormal, 502)                                                                           \

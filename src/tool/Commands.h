@@ -55,6 +55,10 @@ std::optional<int> toolJobs(const ToolArgs& a, const QString& command, int* jobs
 extern const ToolCommand kDevicesCommand;
 extern const ToolCommand kRecordCommand;
 
+// Printing the playlist (tool_print.cpp): a subcommand of "playlist".
+int playlistPrintCommand(const QStringList& args);
+extern const ToolCommand kPlaylistPrintCommand;
+
 // Writes one line to standard error.
 void toolError(const QString& message);
 // Writes text to standard output as UTF-8.
