@@ -380,8 +380,8 @@ void TForm1::ac_zumFavoritenOrdnerExecute() {
     QString folder =
         iniString(SettingsKeys::kDirectories, SettingsKeys::kFavoritesDirectory, QString());
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
-        folder = QFileDialog::getExistingDirectory(this, tx(Tx::ChooseFavoritesFolder),
-                                                   MusicDirectory);
+        folder =
+            QFileDialog::getExistingDirectory(this, tx(Tx::ChooseFavoritesFolder), MusicDirectory);
         if (folder.isEmpty())
             return;
         setIniString(SettingsKeys::kDirectories, SettingsKeys::kFavoritesDirectory, folder);

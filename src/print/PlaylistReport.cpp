@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace {
@@ -15,6 +16,8 @@ QFont reportFont(double points, bool bold) {
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(points);
     f.setBold(bold);
+    // No ligatures: "flac" stays four letters for whoever copies or searches the PDF's text.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -30,7 +33,22 @@ QString fieldText(const PrintRow& r, ReportColumn::Field field) {
     return {};
 }
 
-constexpr int kWrap = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+// Lays text out in lines no wider than width, breaking inside a word only where a word is
+// wider than the column (long file names often have no blank at all). Returns the height.
+double layoutText(QTextLayout* layout, double width) {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    double height = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout->endLayout();
+    return height;
+}
 
 } // namespace
 
@@ -105,9 +123,8 @@ void measure(const ReportData& data, QPagedPaintDevice* device, auto* g) {
     for (const PrintRow& r : data.rows) {
         double h = body.height();
         for (int c = 0; c < int(l.columns.size()); ++c) {
-            const QRectF box(0, 0, std::max(1.0, g->columnW[c] - 2 * g->pad), 1e7);
-            h = std::max(h, body.boundingRect(box, kWrap, fieldText(r, l.columns[c].field))
-                                .height());
+            QTextLayout layout(fieldText(r, l.columns[c].field), g->bodyFont, device);
+            h = std::max(h, layoutText(&layout, std::max(1.0, g->columnW[c] - 2 * g->pad)));
         }
         g->rowH.append(std::min(maxRow, h + 2 * g->pad));
     }
@@ -131,8 +148,7 @@ int PlaylistReport::render(QPagedPaintDevice* device) const {
         return 0;
     const ReportLayout& l = data_.layout;
     const QString title = data_.rows.isEmpty() ? data_.reportTitle : data_.rows.first().reportTitle;
-    const double width = g.columnX.isEmpty() ? g.page.width()
-                                              : g.columnX.last() + g.columnW.last();
+    const double width = g.columnX.isEmpty() ? g.page.width() : g.columnX.last() + g.columnW.last();
     QPen rule(Qt::black);
     rule.setWidthF(0.2 * g.mm);
     p.setPen(rule);
@@ -153,8 +169,7 @@ int PlaylistReport::render(QPagedPaintDevice* device) const {
         for (int c = 0; c < int(l.columns.size()); ++c)
             p.drawText(QRectF(g.columnX[c] + g.pad, y + g.pad, g.columnW[c] - 2 * g.pad,
                               g.headerH - 2 * g.pad),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       l.columns[c].heading);
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.columns[c].heading);
         y += g.headerH;
 
         p.setFont(g.bodyFont);
@@ -165,9 +180,11 @@ int PlaylistReport::render(QPagedPaintDevice* device) const {
             for (int c = 0; c < int(l.columns.size()); ++c) {
                 const QRectF box(g.columnX[c] + g.pad, y + g.pad, g.columnW[c] - 2 * g.pad,
                                  g.rowH[i] - 2 * g.pad);
+                QTextLayout layout(fieldText(r, l.columns[c].field), g.bodyFont, device);
+                layoutText(&layout, box.width());
                 p.save();
                 p.setClipRect(box.adjusted(0, 0, 0, g.pad));
-                p.drawText(box, kWrap, fieldText(r, l.columns[c].field));
+                layout.draw(&p, box.topLeft());
                 p.restore();
             }
             y += g.rowH[i];

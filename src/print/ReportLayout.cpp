@@ -84,7 +84,8 @@ bool ReportLayout::read(const QString& path, ReportLayout* layout, QString* erro
             ok = false;
         }
         if (!ok) {
-            *error = QStringLiteral("%1: line %2 is not part of a print layout").arg(path).arg(lineNo);
+            *error =
+                QStringLiteral("%1: line %2 is not part of a print layout").arg(path).arg(lineNo);
             return false;
         }
     }

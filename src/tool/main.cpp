@@ -77,8 +77,8 @@ int overview() {
 int main(int argc, char** argv) {
     // Printing lays out text in fonts, which needs the GUI application; it never needs a
     // screen, so it runs on the offscreen platform. Every other command stays without one.
-    const bool printing = argc > 2 && std::string_view(argv[1]) == "playlist" &&
-                          std::string_view(argv[2]) == "print";
+    const bool printing =
+        argc > 2 && std::string_view(argv[1]) == "playlist" && std::string_view(argv[2]) == "print";
     std::unique_ptr<QCoreApplication> app;
     if (printing) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

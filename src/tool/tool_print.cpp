@@ -8,6 +8,7 @@
 #include "tool/Commands.h"
 #include "tool/ToolArgs.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -41,7 +42,8 @@ int playlistPrintCommand(const QStringList& args) {
     PrintUi ui;
     PlaylistModel model;
     PlaylistStore store(&model, &ui);
-    if (!store.loadCommand(a.positional.first())) {
+    // The report's title is the playlist's path as the window's status bar shows it.
+    if (!store.loadCommand(QFileInfo(a.positional.first()).absoluteFilePath())) {
         toolError(QStringLiteral("playlist print: ") +
                   (ui.lastMessage.isEmpty() ? a.positional.first() : ui.lastMessage));
         return 1;

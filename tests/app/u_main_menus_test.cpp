@@ -11,10 +11,13 @@
 #include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
 #include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
+#include "playlist/u_PlaylistView.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 #include "tags/u_TagPanel.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -63,24 +66,30 @@ public:
         timer_.start();
     }
     void look() {
-        QWidget* w = QApplication::activeModalWidget();
-        auto* d = qobject_cast<QDialog*>(w);
-        if (!d || !d->isVisible())
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || d->property("watched").toBool())
             return;
+        d->setProperty("watched", true);
         QString what = QString::fromLatin1(d->metaObject()->className());
         if (auto* box = qobject_cast<QMessageBox*>(d))
             what += QStringLiteral(": ") + box->text();
         if (auto* preview = d->findChild<QPrintPreviewWidget*>())
             previewPages = preview->pageCount();
         seen << what;
-        if (answerYes && qobject_cast<QMessageBox*>(d))
-            static_cast<QMessageBox*>(d)->done(QMessageBox::Yes);
+        // Closed from the event loop, not from inside this timer's slot, so that a question
+        // the closing asks is seen too. A question of a dialog ("leave the cut module?") is
+        // answered Yes, or that dialog would never go.
+        auto* box = qobject_cast<QMessageBox*>(d);
+        if (box && box->button(QMessageBox::Yes) &&
+            (answerYes || qobject_cast<QDialog*>(box->parentWidget())))
+            QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QAbstractButton::click,
+                                      Qt::QueuedConnection);
         else
-            d->reject();
+            QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
     }
     QStringList seen;
     int previewPages = -1;
-    bool answerYes = false;
+    bool answerYes = false; // questions of the main window answered Yes instead of Escape
 
 private:
     QTimer timer_;
@@ -97,8 +106,8 @@ protected:
         // The file manager is a script that writes down what it was asked to show.
         fmLog_ = home_.path() + QStringLiteral("fm.log");
         const QString fm = home_.path() + QStringLiteral("fm.sh");
-        ASSERT_TRUE(testsupport::writeFile(
-            fm, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(fmLog_) + "'\n"));
+        ASSERT_TRUE(testsupport::writeFile(fm, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" +
+                                                   QFile::encodeName(fmLog_) + "'\n"));
         QFile::setPermissions(fm, QFile::permissions(fm) | QFile::ExeOwner);
         setIniInt(SettingsKeys::kSettings, SettingsKeys::kFileManagerExists, 1);
         setIniString(SettingsKeys::kDirectories, SettingsKeys::kFileManagerProgram, fm);
@@ -116,7 +125,6 @@ protected:
     QString fmLog_;
     QString music_;
 };
-
 
 // The key of an entry: its object name, or its menu's and its caption.
 QString keyOf(QAction* a, QMenu* menu) {
@@ -144,10 +152,12 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
     {
         QSignalSpy started(&f, &TForm1::firstPaintDone);
         f.show();
-        if (started.isEmpty())
+        if (started.isEmpty()) {
             ASSERT_TRUE(started.wait(5000));
+        }
     }
-    prgffmpeg = testsupport::buildDir() + QStringLiteral("/ffmpeg/ffmpeg");
+    ffmpegpath = testsupport::buildDir() + QStringLiteral("/ffmpeg/");
+    prgffmpeg = ffmpegpath + QStringLiteral("ffmpeg");
     ConvertDirectory = home_.path() + QStringLiteral("converted/");
     ClearedSoundDir = home_.path() + QStringLiteral("normalized/");
     QDir().mkpath(ConvertDirectory);
@@ -216,8 +226,11 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
     };
     auto fileExists = [&](const QString& path) {
         return [&, path](QString* why) {
-            *why = path + QStringLiteral(" was not written");
-            return testsupport::runUntil([&] { return QFileInfo::exists(path); }, 60000);
+            const bool ok = testsupport::runUntil([&] { return QFileInfo::exists(path); }, 20000);
+            *why = path + QStringLiteral(" was not written; seen: ") +
+                   watcher.seen.join(QStringLiteral(" | ")) + QStringLiteral("; folder: ") +
+                   QDir(QFileInfo(path).path()).entryList(QDir::Files).join(QStringLiteral(", "));
+            return ok;
         };
     };
     auto nothing = [] {};
@@ -230,6 +243,7 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
     QRect before;
     int countBefore = 0;
     HSTREAM chanBefore = 0;
+    QImage coverBefore;
     QString favourites = home_.path() + QStringLiteral("favourites");
     QDir().mkpath(favourites);
     const std::vector<Step> steps = {
@@ -241,7 +255,8 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
         {"zumFavoritenOrdnerwechseln2", nothing, dialog("QFileDialog")},
         {"zumFavoritenOrdnerwechseln2",
          [&] {
-             setIniString(SettingsKeys::kDirectories, SettingsKeys::kFavoritesDirectory, favourites);
+             setIniString(SettingsKeys::kDirectories, SettingsKeys::kFavoritesDirectory,
+                          favourites);
          },
          managerShows(favourites)},
         {"MusikSuchverzeichnisffnen1", nothing, dialog("QFileDialog")},
@@ -278,7 +293,8 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
          [&](QString* why) {
              *why = QStringLiteral("no equalizer window");
              for (QWidget* w : QApplication::topLevelWidgets())
-                 if (QLatin1String(w->metaObject()->className()) == QLatin1String("TfrmEqualizer") &&
+                 if (QLatin1String(w->metaObject()->className()) ==
+                         QLatin1String("TfrmEqualizer") &&
                      w->isVisible()) {
                      w->close();
                      return true;
@@ -287,7 +303,9 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
          }},
         {"SchneidModul1", nothing, dialog("Tfrm_schneidmodul")},
         {"wavmp3konvertieren1/wav", nothing, fileExists(ConvertDirectory + "second.wav")},
-        {"wavmp3konvertieren1/flac", nothing, fileExists(ConvertDirectory + "second.flac")},
+        // From a lossy type into a lossless one the conversion asks first.
+        {"wavmp3konvertieren1/flac", [&] { watcher.answerYes = true; },
+         fileExists(ConvertDirectory + "second.flac")},
         {"wavmp3konvertieren1/ogg", nothing, fileExists(ConvertDirectory + "second.ogg")},
         {"wavmp3konvertieren1/mp3",
          [&] {
@@ -298,7 +316,11 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
          fileExists(ConvertDirectory + "third.mp3")},
         {"wavmp3konvertieren1/wma", nothing, fileExists(ConvertDirectory + "second.wma")},
         {"mergeMp3", nothing, dialog("QFileDialog")},
-        {"Standardgroesse", [&] { f.resize(700, 560); before = f.geometry(); },
+        {"Standardgroesse",
+         [&] {
+             f.resize(700, 560);
+             before = f.geometry();
+         },
          [&](QString* why) {
              *why = QStringLiteral("geometry unchanged");
              return f.geometry() != before;
@@ -329,8 +351,9 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
          }},
         {"copyTitletext", nothing,
          [&](QString* why) {
+             // The title without its extension, as the list shows it.
              *why = QApplication::clipboard()->text();
-             return *why == QStringLiteral("01 - first.mp3");
+             return *why == QStringLiteral("01 - first");
          }},
         {"copyDirectorytexttomemory", nothing,
          [&](QString* why) {
@@ -344,7 +367,7 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
              // Declined: the question came and the files are still there.
              return dialog("QMessageBox")(why) && QFileInfo::exists(first);
          }},
-        {"Zeileentfernen1", nothing,
+        {"Zeileentfernen1", [&] { watcher.answerYes = true; },
          [&](QString* why) {
              *why = QStringLiteral("%1 rows").arg(model->count());
              return model->count() == 1;
@@ -377,7 +400,11 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
          }},
         {"inAktuellePlaylisteEinfgen",
          [&] {
-             // A title search over the music folder, with a saved playlist as the current one.
+             // A title search over the music folder, with a saved playlist of the two others
+             // as the current one.
+             model->clear();
+             f.openParameterFile(first);
+             f.openParameterFile(second);
              f.playlistStore()->saveAs(home_.path() + QStringLiteral("saved.vsk"));
              MusicDirectory = music_;
              auto* search = f.findChild<QLineEdit*>(QStringLiteral("edTitelsuche"));
@@ -415,10 +442,11 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
              QImage red(40, 40, QImage::Format_RGB32);
              red.fill(Qt::red);
              QApplication::clipboard()->setImage(red);
+             coverBefore = f.tagPanel()->bigCover();
          },
          [&](QString* why) {
-             *why = QStringLiteral("no cover shown after the paste");
-             return testsupport::runUntil([&] { return !f.tagPanel()->bigCover().isNull(); },
+             *why = QStringLiteral("the pasted cover is not shown");
+             return testsupport::runUntil([&] { return f.tagPanel()->bigCover() != coverBefore; },
                                           5000);
          }},
         {"BildinZwischenablagekopieren1", [&] { QApplication::clipboard()->clear(); },
@@ -426,11 +454,10 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
              *why = QStringLiteral("no picture on the clipboard");
              return !QApplication::clipboard()->image().isNull();
          }},
-        {"Bildentfernen1", nothing,
+        {"Bildentfernen1", [&] { coverBefore = f.tagPanel()->bigCover(); },
          [&](QString* why) {
-             *why = QStringLiteral("the cover is still there");
-             return testsupport::runUntil([&] { return f.tagPanel()->bigCover().isNull() ||
-                                                       !watcher.seen.isEmpty(); },
+             *why = QStringLiteral("the cover is still shown");
+             return testsupport::runUntil([&] { return f.tagPanel()->bigCover() != coverBefore; },
                                           5000);
          }},
         {"Play1", nothing,
@@ -443,8 +470,7 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
              *why = QStringLiteral("not paused");
              return f.player()->isPaused();
          }},
-        {"TraySymbol1",
-         [&] { setIniInt(SettingsKeys::kSettings, SettingsKeys::kCloseToTray, 1); },
+        {"TraySymbol1", [&] { setIniInt(SettingsKeys::kSettings, SettingsKeys::kCloseToTray, 1); },
          [&](QString* why) {
              *why = QStringLiteral("window still shown normally");
              return !f.isVisible() || f.isMinimized();
@@ -476,6 +502,7 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
         QAction* a = entries[step.entry];
         freshList();
         watcher.seen.clear();
+        watcher.answerYes = false;
         step.prepare();
         // The list menu decides its entries when it opens; the timers keep the others.
         if (listEntries.count(step.entry)) {
@@ -505,8 +532,9 @@ TEST_F(MainMenus, PrintWithoutTheReportFileSaysWhichFileIsMissing) {
     {
         QSignalSpy started(&f, &TForm1::firstPaintDone);
         f.show();
-        if (started.isEmpty())
+        if (started.isEmpty()) {
             ASSERT_TRUE(started.wait(5000));
+        }
     }
     f.openParameterFile(music_ + QStringLiteral("second.mp3"));
     DialogWatcher watcher;

@@ -29,8 +29,8 @@ protected:
     }
 
     void installTemplate() {
-        const QString own = testsupport::sourceDir() +
-                            QStringLiteral("/resources/Reports/playlistehoch.fr3");
+        const QString own =
+            testsupport::sourceDir() + QStringLiteral("/resources/Reports/playlistehoch.fr3");
         QFile::remove(templateFile());
         ASSERT_TRUE(QFile::copy(own, templateFile()));
     }
@@ -127,10 +127,12 @@ TEST_F(PrintFlow, HostileReportFilesAreRefusedWithoutBlocking) {
     const HostileTemplate cases[] = {
         {"folder", [](const QString& p) { return QDir().mkpath(p); }},
         {"fifo", [](const QString& p) { return testsupport::makeFifo(p); }},
-        {"huge", [](const QString& p) {
+        {"huge",
+         [](const QString& p) {
              return testsupport::writeFile(p, "column=nr,Nr,12\n" + QByteArray(200000, '#'));
          }},
-        {"pdf_bytes", [](const QString& p) {
+        {"pdf_bytes",
+         [](const QString& p) {
              return testsupport::writeFile(p, QByteArray("%PDF-1.4\n\x00\x01\x02 binary", 20));
          }},
         {"empty", [](const QString& p) { return testsupport::writeFile(p, ""); }},
@@ -204,8 +206,9 @@ TEST_F(PrintFlow, LeftoverTableOfAKilledPrintIsRebuilt) {
     {
         SqliteDb stale;
         ASSERT_TRUE(stale.open(playlistprint::databasePath()));
-        ASSERT_TRUE(stale.exec("CREATE TABLE liste (id integer, reporttitel text, titel text, "
-                               "verzeichnis text); INSERT INTO liste VALUES (1,'old','old.mp3','/o/')"));
+        ASSERT_TRUE(
+            stale.exec("CREATE TABLE liste (id integer, reporttitel text, titel text, "
+                       "verzeichnis text); INSERT INTO liste VALUES (1,'old','old.mp3','/o/')"));
     }
     ReportData data;
     QString message;

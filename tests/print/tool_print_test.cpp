@@ -40,8 +40,9 @@ protected:
         QStringList args{QStringLiteral("playlist"), QStringLiteral("write"), list()};
         for (const QString& n : names) {
             const QString p = music_ + QLatin1Char('/') + n;
-            if (create)
+            if (create) {
                 EXPECT_TRUE(testsupport::writeFile(p, QByteArray()));
+            }
             args << p;
         }
         const auto r = run(toolPath(), args);
@@ -52,13 +53,13 @@ protected:
 
     // Prints and returns pdftotext's text (layout kept); json gets the tool's answer.
     QString printAndRead(const QString& pdf, QJsonObject* json = nullptr) {
-        const auto r = run(toolPath(), {QStringLiteral("playlist"), QStringLiteral("print"),
-                                        list(), QStringLiteral("--pdf"), pdf});
+        const auto r = run(toolPath(), {QStringLiteral("playlist"), QStringLiteral("print"), list(),
+                                        QStringLiteral("--pdf"), pdf});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         if (json)
             *json = QJsonDocument::fromJson(r.out).object();
-        const auto t = run(QStringLiteral("pdftotext"),
-                           {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const auto t =
+            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         EXPECT_EQ(t.exitCode, 0) << t.err.toStdString();
         return QString::fromUtf8(t.out);
     }
@@ -83,12 +84,10 @@ void expectInOrder(const QString& text, const QStringList& needles) {
 }
 
 TEST_F(ToolPrint, HeadingsAndEveryTitleInOrderWithApostrophesAndOtherScripts) {
-    const QStringList names = {QStringLiteral("Don't Stop Me Now.mp3"),
-                               QStringLiteral("l'été indien.flac"),
-                               QStringLiteral("Ärger über Öl.ogg"),
-                               QStringLiteral("Привет мир.mp3"),
-                               QStringLiteral("Καλημέρα κόσμε.wav"),
-                               QStringLiteral("Rock 'n' Roll \"live\".mp3")};
+    const QStringList names = {
+        QStringLiteral("Don't Stop Me Now.mp3"), QStringLiteral("l'été indien.flac"),
+        QStringLiteral("Ärger über Öl.ogg"),     QStringLiteral("Привет мир.mp3"),
+        QStringLiteral("Καλημέρα κόσμε.wav"),    QStringLiteral("Rock 'n' Roll \"live\".mp3")};
     playlistOf(names);
     const QString pdf = dir_.filePath(QStringLiteral("out.pdf"));
     QJsonObject json;
@@ -103,8 +102,9 @@ TEST_F(ToolPrint, HeadingsAndEveryTitleInOrderWithApostrophesAndOtherScripts) {
     const QString info = pdfInfo(pdf);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
     // A4 portrait: 595 x 842 points.
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 841"
-                                                                "(\\.\\d+)?|Page size:\\s+595(\\.\\d+)? x 842"))))
+    EXPECT_TRUE(info.contains(
+        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 841"
+                                          "(\\.\\d+)?|Page size:\\s+595(\\.\\d+)? x 842"))))
         << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Playliste")));
     // The print table is thrown away afterwards.
@@ -141,23 +141,23 @@ TEST_F(ToolPrint, EmptyListPrintsTitleHeaderAndFooter) {
 }
 
 TEST_F(ToolPrint, VeryLongNamesWrapInsideTheirColumnAndNothingIsLost) {
-    const QString longName = QString(300, QLatin1Char('x')) + QStringLiteral(".mp3");
+    // As long as a file name may be.
+    const QString longName = QString(250, QLatin1Char('x')) + QStringLiteral(".mp3");
     playlistOf({longName, QStringLiteral("after.mp3")});
     const QString pdf = dir_.filePath(QStringLiteral("wide.pdf"));
     const QString text = printAndRead(pdf);
     // Wrapped lines: every x is printed, none runs into the folder column.
-    EXPECT_EQ(text.count(QLatin1Char('x')), 300);
+    EXPECT_EQ(text.count(QLatin1Char('x')), 250);
     expectInOrder(text, {QStringLiteral(".mp3"), QStringLiteral("after.mp3")});
 }
 
 TEST_F(ToolPrint, BadArgumentsAndUnreadablePlaylists) {
     const QString pdf = dir_.filePath(QStringLiteral("never.pdf"));
-    EXPECT_EQ(run(toolPath(), {QStringLiteral("playlist"), QStringLiteral("print"), list()})
-                  .exitCode,
-              2);
-    const auto missing = run(toolPath(), {QStringLiteral("playlist"), QStringLiteral("print"),
-                                          dir_.filePath(QStringLiteral("none.vsk")),
-                                          QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(
+        run(toolPath(), {QStringLiteral("playlist"), QStringLiteral("print"), list()}).exitCode, 2);
+    const auto missing =
+        run(toolPath(), {QStringLiteral("playlist"), QStringLiteral("print"),
+                         dir_.filePath(QStringLiteral("none.vsk")), QStringLiteral("--pdf"), pdf});
     EXPECT_EQ(missing.exitCode, 1);
     ASSERT_TRUE(testsupport::writeFile(list(), "this is no playlist"));
     EXPECT_EQ(run(toolPath(), {QStringLiteral("playlist"), QStringLiteral("print"), list(),
