@@ -544,3 +544,27 @@ TEST_F(MainMenus, PrintWithoutTheReportFileSaysWhichFileIsMissing) {
               QStringLiteral("QMessageBox: playlistehoch.fr3\n\n nicht gefunden"));
     EXPECT_FALSE(QFileInfo::exists(iniPath + QStringLiteral("playliste.db")));
 }
+
+TEST_F(MainMenus, PreviewHasEveryPageOfALongList) {
+    TForm1 f(home_.path());
+    {
+        QSignalSpy started(&f, &TForm1::firstPaintDone);
+        f.show();
+        if (started.isEmpty()) {
+            ASSERT_TRUE(started.wait(5000));
+        }
+    }
+    QStringList files;
+    for (int i = 1; i <= 60; ++i) {
+        files << music_ + QStringLiteral("Titel %1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(testsupport::writeFile(files.last(), QByteArray()));
+    }
+    f.listView()->addDroppedFiles(files);
+    ASSERT_TRUE(testsupport::runUntil([&] { return f.playlist()->count() == 60; }, 10000));
+    DialogWatcher watcher;
+    f.findChild<QAction*>(QStringLiteral("Playlistedrucken1"))->trigger();
+    ASSERT_EQ(watcher.seen.size(), 1);
+    EXPECT_EQ(watcher.seen.first(), QStringLiteral("QPrintPreviewDialog"));
+    EXPECT_EQ(watcher.previewPages, 2);
+    EXPECT_FALSE(QFileInfo::exists(iniPath + QStringLiteral("playliste.db")));
+}
