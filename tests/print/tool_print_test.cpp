@@ -141,13 +141,13 @@ TEST_F(ToolPrint, EmptyListPrintsTitleHeaderAndFooter) {
 }
 
 TEST_F(ToolPrint, VeryLongNamesWrapInsideTheirColumnAndNothingIsLost) {
-    // As long as a file name may be.
-    const QString longName = QString(250, QLatin1Char('x')) + QStringLiteral(".mp3");
+    // As long as a file name may be (255 bytes), in a letter no folder name here contains.
+    const QString longName = QString(125, QChar(0x0436)) + QStringLiteral(".mp3");
     playlistOf({longName, QStringLiteral("after.mp3")});
     const QString pdf = dir_.filePath(QStringLiteral("wide.pdf"));
     const QString text = printAndRead(pdf);
-    // Wrapped lines: every x is printed, none runs into the folder column.
-    EXPECT_EQ(text.count(QLatin1Char('x')), 250);
+    // Wrapped lines: every letter is printed, none is cut off at the column's edge.
+    EXPECT_EQ(text.count(QChar(0x0436)), 125);
     expectInOrder(text, {QStringLiteral(".mp3"), QStringLiteral("after.mp3")});
 }
 
