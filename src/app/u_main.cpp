@@ -149,6 +149,8 @@ void TForm1::FormCreate(const QString& appDir) {
     wireSkins();
     wireSettings();
     wireUpdate();
+    wirePrint();
+    wireMenuEntries();
     acceptFileDropsEverywhere(this, ListView);
 
     connect(btn_close, &QPushButton::clicked, this, &TForm1::ac_beenden);

@@ -184,6 +184,17 @@ private:
     // The cut editor for the selected title, modal.
     void openCutModule();
 
+    // Printing the list (u_main_print.cpp).
+    void wirePrint();
+    void ac_PlaylisteDruckenHochkantExecute();
+
+    // Menu entries wired in u_main_menus.cpp. Entries whose windows are still to come have
+    // one slot each, so connecting such a window changes that slot only.
+    void wireMenuEntries();
+    void ac_zumFavoritenOrdnerExecute();
+    void audioCdConvertClick(const QString& format);
+    void notInThisBuild();
+
     // Transport (u_main_playback.cpp).
     void createPlayer();
     void wireTransport();

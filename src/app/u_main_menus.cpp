@@ -2,18 +2,23 @@
 // switch that relabels all of them from the text table.
 #include "app/u_main.h"
 #include "base/IniFile.h"
+#include "base/Paths.h"
 #include "base/QtTranslations.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
+#include "playlist/u_OpenFolder.h"
 #include "playlist/u_PlaylistView.h"
 #include "tags/u_TagPanel.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -348,4 +353,43 @@ void TForm1::fitMinimumWidth() {
     const int panels = std::min(pnlInfoWidth, tagFields) + splitter_->handleWidth() +
                        pnl_main->minimumSizeHint().width();
     setMinimumWidth(std::max({designed, panels, statusBar()->minimumSizeHint().width()}));
+}
+
+// ---- entries wired here ----
+
+void TForm1::wireMenuEntries() {
+    auto on = [this](const char* name, auto slot) {
+        if (auto* a = findChild<QAction*>(QString::fromUtf8(name)))
+            connect(a, &QAction::triggered, this, slot);
+    };
+    on("zumFavoritenOrdnerwechseln2", [this] { ac_zumFavoritenOrdnerExecute(); });
+    if (auto* cd = findChild<QMenu*>(QStringLiteral("AudioCD_konvertieren")))
+        for (QAction* a : cd->actions()) {
+            const QString format = a->text().mid(3); // "-> wav"
+            connect(a, &QAction::triggered, this, [this, format] { audioCdConvertClick(format); });
+        }
+}
+
+void TForm1::ac_zumFavoritenOrdnerExecute() {
+    // The favourites folder is the user's own choice, asked for the first time and again
+    // when the chosen folder is gone.
+    QString folder =
+        iniString(SettingsKeys::kDirectories, SettingsKeys::kFavoritesDirectory, QString());
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
+        folder =
+            QFileDialog::getExistingDirectory(this, tx(Tx::ChooseFavoritesFolder), MusicDirectory);
+        if (folder.isEmpty())
+            return;
+        setIniString(SettingsKeys::kDirectories, SettingsKeys::kFavoritesDirectory, folder);
+    }
+    openFolder(folder);
+}
+
+// Rips the ticked CD tracks into the format ("wav", "mp3", "ogg", "flac").
+void TForm1::audioCdConvertClick(const QString& /*format*/) {
+    notInThisBuild();
+}
+
+void TForm1::notInThisBuild() {
+    QMessageBox::information(this, QString(), tx(Tx::NotInThisBuild));
 }

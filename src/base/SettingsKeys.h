@@ -90,5 +90,7 @@ inline const QString kLoadDir = QStringLiteral("LoadDir");
 inline const QString kConvertDirectory = QStringLiteral("convertdirectory");
 inline const QString kPlaylistPath = QStringLiteral("playlistpath");
 inline const QString kRecordDirectory = QStringLiteral("recorddirectory");
+// The folder "zum FavoritenOrdner wechseln" opens; chosen by the user the first time.
+inline const QString kFavoritesDirectory = QStringLiteral("favoritesdirectory");
 
 } // namespace SettingsKeys

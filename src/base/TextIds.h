@@ -189,6 +189,11 @@
     X(DownloadIncomplete, 414)                                                                     \
     X(UpdatePageTooLarge, 415)                                                                     \
     X(UpdateCloseButton, 416)                                                                      \
+    X(PrintDatabaseFailed, 440)                                                                    \
+    X(PrintTemplateMissing, 441)                                                                   \
+    X(PrintTemplateUnusable, 442)                                                                  \
+    X(NotInThisBuild, 443)                                                                         \
+    X(ChooseFavoritesFolder, 444)                                                                  \
     X(EqualizerActive, 500)                                                                        \
     X(EqualizerSaved, 501)                                                                         \
     X(PresetNormal, 502)                                                                           \

@@ -87,6 +87,13 @@ bool SqliteStatement::run() {
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
+void SqliteStatement::reset() {
+    if (stmt_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
 int64_t SqliteStatement::int64At(int column) const {
     return stmt_ ? sqlite3_column_int64(stmt_, column) : 0;
 }

@@ -45,6 +45,8 @@ public:
     bool next();
     // Runs a statement that returns no rows; true on success.
     bool run();
+    // Makes the statement ready to run again with new values.
+    void reset();
     int64_t int64At(int column) const;
     QString textAt(int column) const;
 

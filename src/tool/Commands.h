@@ -69,6 +69,10 @@ extern const ToolCommand kCreditsCommand;
 extern const ToolCommand kSettingsWorkdirCommand;
 extern const ToolCommand kUpdateCheckCommand;
 
+// Printing the playlist (tool_print.cpp): a subcommand of "playlist".
+int playlistPrintCommand(const QStringList& args);
+extern const ToolCommand kPlaylistPrintCommand;
+
 // Writes one line to standard error.
 void toolError(const QString& message);
 // Writes text to standard output as UTF-8.

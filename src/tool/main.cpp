@@ -7,9 +7,12 @@
 #include "tool/ToolArgs.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string_view>
 
 void toolError(const QString& message) {
     std::fputs(message.toUtf8().constData(), stderr);
@@ -36,6 +39,7 @@ int overview() {
         &kPlaylistWriteCommand,
         &kPlaylistLoadCommand,
         &kPlaylistScanCommand,
+        &kPlaylistPrintCommand,
         &kConvertCommand,
         &kNormalizeCommand,
         &kMergeCommand,
@@ -79,8 +83,18 @@ int overview() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Printing lays out text in fonts, which needs the GUI application; it never needs a
+    // screen, so it runs on the offscreen platform. Every other command stays without one.
+    const bool printing =
+        argc > 2 && std::string_view(argv[1]) == "playlist" && std::string_view(argv[2]) == "print";
+    std::unique_ptr<QCoreApplication> app;
+    if (printing) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return usageError(QString(), QStringLiteral("needs a command"));
     const QString cmd = args.takeFirst();

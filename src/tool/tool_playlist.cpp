@@ -1,4 +1,5 @@
 // vaskelo-tool playlist read FILE.vsk | write OUT.vsk PATH... | load FILE.vsk | scan PATH...
+// (print FILE.vsk --pdf OUT.pdf lives in tool_print.cpp)
 #include "playlist/IPlaylistUi.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistFile.h"
@@ -175,6 +176,7 @@ int runPlaylist(const QStringList& args) {
                          {{&kPlaylistReadCommand, readCommand},
                           {&kPlaylistWriteCommand, writeCommand},
                           {&kPlaylistLoadCommand, loadCommand},
-                          {&kPlaylistScanCommand, scanCommand}},
+                          {&kPlaylistScanCommand, scanCommand},
+                          {&kPlaylistPrintCommand, playlistPrintCommand}},
                          args);
 }
