@@ -70,6 +70,21 @@ inline const QString kFlacCompression = QStringLiteral("FlacCompression");
 inline const QString kInputDeviceIndex = QStringLiteral("devindex");
 inline const QString kRecordVolume = QStringLiteral("recordVolume");
 
+// Audio CD (section "settings"): ripping questions, encoders, and the title servers.
+inline const QString kInsertPicAudioCd = QStringLiteral("InsertPicAudioCD");
+inline const QString kInsertId3AudioCd = QStringLiteral("InsertId3AudioCD");
+inline const QString kLoadCoverDir = QStringLiteral("LoadCoverDir");
+inline const QString kCbrOgg = QStringLiteral("CBR_OGG");
+inline const QString kCddbServer = QStringLiteral("CDDBServer");
+inline const QString kCddbPort = QStringLiteral("CDDBPort");
+inline const QString kCddbProtocol = QStringLiteral("CDDBProtocol"); // "http" or "cddbp"
+inline const QString kCddbPath = QStringLiteral("CDDBPath");
+inline const QString kCddbEnabled = QStringLiteral("CDDBEnabled");
+inline const QString kMusicBrainzServer = QStringLiteral("MusicBrainzServer");
+inline const QString kMusicBrainzEnabled = QStringLiteral("MusicBrainzEnabled");
+inline const QString kCoverArtServer = QStringLiteral("CoverArtServer");
+inline const QString kCdLookupTimeout = QStringLiteral("CDLookupTimeout"); // seconds
+
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");
 inline const QString kMusicPath = QStringLiteral("path");

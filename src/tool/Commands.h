@@ -23,6 +23,10 @@ int runMerge(const QStringList& args);
 int runCopyTo(const QStringList& args);
 int runDevices(const QStringList& args);
 int runRecord(const QStringList& args);
+// Audio CD.
+int runCd(const QStringList& args);
+extern const ToolCommand kCdListCommand;
+extern const ToolCommand kCdRipCommand;
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;

@@ -54,6 +54,8 @@ int overview() {
         &kPlayCommand,
         &kDevicesCommand,
         &kRecordCommand,
+        &kCdListCommand,
+        &kCdRipCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("copy-to"), runCopyTo},
         {QStringLiteral("devices"), runDevices},
         {QStringLiteral("record"), runRecord},
+        {QStringLiteral("cd"), runCd},
     };
     // clang-format on
     const auto it = commands.find(cmd);
