@@ -82,6 +82,9 @@ CdReader::Result CdReader::readTrack(const CdTrack& track,
         return r;
     cdio_paranoia_seek(paranoia_, track.firstLsn, SEEK_SET);
     tFailures = 0;
+    // A disc that reads shorter now than its table said (a damaged image, a changed disc):
+    // the sectors past its end are not there to read and count as failed.
+    const lsn_t discEnd = cdio_cddap_disc_lastsector(drive_);
     int lastPercent = -1;
     char block[kSectorBytes];
     for (int s = 0; s < track.sectors; ++s) {
@@ -89,7 +92,10 @@ CdReader::Result CdReader::readTrack(const CdTrack& track,
             r.cancelled = true;
             return r;
         }
-        const int16_t* data = cdio_paranoia_read_limited(paranoia_, countFailures, maxRetries_);
+        const int16_t* data =
+            track.firstLsn + s <= discEnd
+                ? cdio_paranoia_read_limited(paranoia_, countFailures, maxRetries_)
+                : nullptr;
         if (!data) {
             // Paranoia had nothing at all for this sector: silence keeps the track's length.
             std::fill(block, block + kSectorBytes, 0);
