@@ -149,6 +149,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wireSound();
     wireRecording();
     wireConversion();
+    wireCd();
     wireTagPanel();
     wireBatches();
     acceptFileDropsEverywhere(this, ListView);

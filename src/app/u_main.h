@@ -98,6 +98,7 @@ private:
     void buildMenus();
     void buildListMenu();
     void buildTray();
+    void wireCd(); // audio CDs: drive entries, track lists, playing and ripping (u_main_cd.cpp)
     QAction* addEntry(QMenu* menu, const char* objectName, const QString& caption);
     QMenu* addSubMenu(QMenu* parent, const char* objectName, const QString& caption);
 

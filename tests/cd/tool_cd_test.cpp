@@ -155,8 +155,7 @@ TEST_F(ToolCdTest, WavAndFlacRipsEqualTheDiscSampleForSample) {
         }
         // Only the results are left: no scratch WAV, no hidden part files.
         const QString folder = QFileInfo(lines[0]["file"].toString()).path();
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(),
-                  3 * (QString(format) == "wav" ? 1 : 1))
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3)
             << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
     }
 }
@@ -210,12 +209,6 @@ TEST_F(ToolCdTest, UnwritableFolderGivesAMessageAndNoFiles) {
 
 // A disk that fills up or a kill: a track's file is whole or not there, never half.
 TEST_F(ToolCdTest, AFailedRipLeavesNoHalfFile) {
-    const QString folder = out_ + "/meine-aufnahme-fixed/";
-    // A fixed album folder name: a record with a title the run takes as the folder.
-    cdtest::LocalServer cddb(cdtest::LocalServer::Http, [](const QByteArray& r) {
-        return cdtest::cddbAnswer(r, cdtest::xmcd("DTITLE=Fixed\nTTITLE2=Three\n"));
-    });
-    Q_UNUSED(folder);
     const QStringList args = {"cd",       "rip", disc_.cue, "--format", "wav",
                               "--tracks", "3",   "--to",    out_,       "--no-lookup"};
     testsupport::WriteCounts clean;
