@@ -50,20 +50,20 @@ SCRIPT
     timed sh "$work/hand.sh"
 }
 
-: > "$work/ours"
-: > "$work/hand"
+: > "$work/res-ours"
+: > "$work/res-hand"
 r=1
 while [ "$r" -le "$rounds" ]; do
-    ours >> "$work/ours"
-    by_hand >> "$work/hand"
-    echo "round $r: ours $(tail -1 "$work/ours")  by hand $(tail -1 "$work/hand")  (wall cpu)"
+    ours >> "$work/res-ours"
+    by_hand >> "$work/res-hand"
+    echo "round $r: ours $(tail -1 "$work/res-ours")  by hand $(tail -1 "$work/res-hand")  (wall cpu)"
     r=$((r + 1))
 done
 
 stats() { # column of a file: min median max
     sort -n -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { printf "%.2f/%.2f/%.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'
 }
-paste "$work/ours" "$work/hand" | awk '{ print $1 / $3, $2 / $4 }' > "$work/ratio"
-echo "ours    wall $(stats "$work/ours" 1) s  cpu $(stats "$work/ours" 2) s  (min/median/max)"
-echo "by hand wall $(stats "$work/hand" 1) s  cpu $(stats "$work/hand" 2) s"
+paste "$work/res-ours" "$work/res-hand" | awk '{ print $1 / $3, $2 / $4 }' > "$work/ratio"
+echo "ours    wall $(stats "$work/res-ours" 1) s  cpu $(stats "$work/res-ours" 2) s  (min/median/max)"
+echo "by hand wall $(stats "$work/res-hand" 1) s  cpu $(stats "$work/res-hand" 2) s"
 echo "ratio   wall $(stats "$work/ratio" 1)  cpu $(stats "$work/ratio" 2)"

@@ -345,6 +345,18 @@ private:
                     QMessageBox::information(w_, QString(), error);
             }
         }
+        const DriveState& disc = drives_[curdrive];
+        if (!cover && !disc.titles.releaseId.isEmpty() &&
+            QMessageBox::question(w_, tx(Tx::CdCoverQuestionTitle), tx(Tx::CdFetchCoverQuestion)) ==
+                QMessageBox::Yes) {
+            TagPicture p;
+            QString error;
+            if (cd::fetchFrontCover(cd::readLookupSettings(), disc.titles.releaseId, &p.data,
+                                    &p.mime, &error))
+                cover = p;
+            else
+                QMessageBox::information(w_, QString(), error);
+        }
         if (prefill) {
             const DriveState& d = drives_[curdrive];
             const cd::AlbumData a = cd::albumData(d.titles.record);

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -156,6 +157,49 @@ bool titlesFromMusicBrainz(const QByteArray& json, const QString& discId, int tr
         return true;
     }
     return false;
+}
+
+bool fetchFrontCover(const LookupSettings& settings, const QString& releaseId, QByteArray* picture,
+                     QString* mime, QString* error) {
+    // The id goes into a path: only the letters, digits and dashes of a MusicBrainz id.
+    static const QRegularExpression idForm(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
+    if (!idForm.match(releaseId).hasMatch()) {
+        *error = QStringLiteral("no release to fetch a cover for");
+        return false;
+    }
+    constexpr qint64 kMaxCover = 16 * 1024 * 1024;
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(settings.coverArtServer + QStringLiteral("/release/") + releaseId +
+                                 QStringLiteral("/front")));
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QByteArray("Vaskelo/") + clientVersion() + " ( local desktop player )");
+    request.setTransferTimeout(settings.timeoutMs);
+    QNetworkReply* reply = net.get(request);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply](qint64 received, qint64) {
+                         if (received > kMaxCover)
+                             reply->abort();
+                     });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        *error = QStringLiteral("Cover Art Archive: ") + reply->errorString();
+        return false;
+    }
+    const QByteArray data = reply->read(kMaxCover + 1);
+    if (data.startsWith("\xFF\xD8\xFF"))
+        *mime = QStringLiteral("image/jpeg");
+    else if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        *mime = QStringLiteral("image/png");
+    else {
+        *error = QStringLiteral("Cover Art Archive: the answer is no JPEG or PNG picture");
+        return false;
+    }
+    *picture = data;
+    return true;
 }
 
 TitleLookup::TitleLookup(QObject* parent) : QObject(parent) {

@@ -46,6 +46,11 @@ QString musicBrainzDiscId(const CdToc& toc);
 bool titlesFromMusicBrainz(const QByteArray& json, const QString& discId, int trackCount,
                            DiscTitles* out);
 
+// The release's front cover from the Cover Art Archive (JPEG or PNG), fetched on a local event
+// loop so the window keeps painting; false with a reason when there is none.
+bool fetchFrontCover(const LookupSettings& settings, const QString& releaseId, QByteArray* picture,
+                     QString* mime, QString* error);
+
 class TitleLookup : public QObject {
     Q_OBJECT
 public:

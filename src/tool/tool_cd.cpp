@@ -34,6 +34,9 @@ const ToolCommand kCdRipCommand{
       QStringLiteral("where the album folder goes (default: the conversion folder)")},
      {QStringLiteral("cover"), QStringLiteral("JPEG"),
       QStringLiteral("front cover for every file")},
+     {QStringLiteral("fetch-cover"), QString(),
+      QStringLiteral("takes the front cover from the Cover Art Archive when MusicBrainz knows "
+                     "the disc")},
      {QStringLiteral("no-lookup"), QString(), QStringLiteral("asks no title server")}},
     1,
     1};
@@ -167,6 +170,15 @@ int runCdRip(const QStringList& args) {
             return 1;
         }
         request.cover = cover;
+    }
+    if (a.isSet(QStringLiteral("fetch-cover")) && !request.cover && !d.titles.releaseId.isEmpty()) {
+        TagPicture cover;
+        QString error;
+        if (cd::fetchFrontCover(cd::readLookupSettings(), d.titles.releaseId, &cover.data,
+                                &cover.mime, &error))
+            request.cover = cover;
+        else // the rip goes on without a cover
+            toolError(QStringLiteral("cd rip: ") + error);
     }
     cd::Ripper ripper;
     bool allOk = true;

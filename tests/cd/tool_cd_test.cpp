@@ -67,6 +67,7 @@ protected:
     testsupport::ScratchHome home_;
     cdtest::CdImage disc_;
     QString out_;
+    QByteArray coverAnswer_;
 };
 
 const QByteArray kEntry =
@@ -169,6 +170,8 @@ TEST_F(ToolCdTest, EncodedRipsCarryTitlesFromMusicBrainzAndTheCover) {
         {"position":1,"title":"Hey! What?"},{"position":2,"title":"Dos","artist-credit":[{"name":"Guest"}]},
         {"position":3,"title":"Tres"}]}]}]})";
     cdtest::LocalServer mb(cdtest::LocalServer::Http, [&](const QByteArray& path) {
+        if (path == "/release/r1/front")
+            return coverAnswer_;
         return path.startsWith("/ws/2/discid/" + id) ? json
                                                      : QByteArray("HTTP/1.0 404 Not Found\r\n\r\n");
     });
@@ -190,6 +193,23 @@ TEST_F(ToolCdTest, EncodedRipsCarryTitlesFromMusicBrainzAndTheCover) {
                   QString("Dos|Web Band  Web Album|2|Web Band|Guest|1997|1|3.0"))
             << format;
     }
+    // With the user's consent the front cover comes from the Cover Art Archive; a broken
+    // answer leaves the rip without a cover, with a warning.
+    settings(QString("CDDBEnabled=0\nMusicBrainzServer=%1\nCoverArtServer=%1\n").arg(mb.url()));
+    coverAnswer_ = testsupport::fakeJpeg(2000);
+    auto r = tool({"cd", "rip", disc_.cue, "--format", "flac", "--to", out_ + "2", "--tracks", "2",
+                   "--fetch-cover"});
+    ASSERT_EQ(jsonLines(r.out).size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(mutagen(jsonLines(r.out)[0]["file"].toString()).endsWith("|1|3.0"));
+    EXPECT_TRUE(mb.requests().contains("/release/r1/front"));
+    coverAnswer_ = "<html>not a picture</html>";
+    r = tool({"cd", "rip", disc_.cue, "--format", "flac", "--to", out_ + "3", "--tracks", "2",
+              "--fetch-cover"});
+    ASSERT_EQ(jsonLines(r.out).size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(jsonLines(r.out)[0]["ok"].toBool());
+    EXPECT_TRUE(mutagen(jsonLines(r.out)[0]["file"].toString()).endsWith("|0|3.0"));
+    EXPECT_TRUE(r.err.contains("Cover Art Archive")) << r.err.toStdString();
+
     // A cover that is no JPEG is refused before anything is read.
     testsupport::writeFile(home_.path() + "fake.jpg", "not a picture");
     EXPECT_EQ(
