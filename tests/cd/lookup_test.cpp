@@ -90,6 +90,13 @@ TEST_F(LookupTest, BrokenServersEndWithoutTitlesAndAReason) {
         {"entry without titles",
          [](const QByteArray& r) { return cdtest::cddbAnswer(r, "# only comments\n"); }, 0},
         {"slow", [](const QByteArray& r) { return cdtest::cddbAnswer(r, kEntry); }, 5000},
+        {"endless answer",
+         [](const QByteArray& r) {
+             return r.contains("query")
+                        ? QByteArray("211 close matches\r\n") + QByteArray(3 << 20, 'x')
+                        : QByteArray();
+         },
+         0},
     };
     for (const auto& c : cases) {
         cdtest::LocalServer server(cdtest::LocalServer::Http, c.reply, c.delayMs);
