@@ -9,6 +9,7 @@
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "cd/CdFixtures.h"
+#include "playback/PlayControl.h"
 #include "playback/StreamOpen.h"
 #include "playlist/PlaylistModel.h"
 #include "support/GuiApp.h"
@@ -139,6 +140,53 @@ TEST(MainCd, DrivesTrackListTitlesRipAndDiscChanges) {
     ASSERT_TRUE(QFile::rename(disc.cue, disc.cue + ".away"));
     EXPECT_TRUE(testsupport::runUntil([&] { return list->count() == 0; }, 8000));
     EXPECT_FALSE(AudioCD);
+    qunsetenv("VASKELO_CD_DEVICES");
+}
+
+// CD tracks play like any title: start, pause and resume, seek, and the advance to the next
+// track, on the "No sound" output that runs in real time.
+TEST(MainCd, TracksPlayPauseSeekAndAdvance) {
+    testsupport::guiApp();
+    testsupport::ScratchHome home;
+    ASSERT_TRUE(home.ok());
+    const cdtest::CdImage disc = cdtest::makeImage(
+        home.path(), "short", {"audio:2.2:440", "audio:0.6:660", "audio:0.6:880"});
+    qputenv("VASKELO_CD_DEVICES", disc.cue.toLocal8Bit());
+    setupDirectories(home.path());
+    using namespace SettingsKeys;
+    setIniInt(kSettings, kMusicBrainzEnabled, 0);
+    setIniInt(kSettings, kCddbEnabled, 0);
+    setIniInt(kSettings, "outputdevice", 0);
+    SaveEinstellungen();
+
+    TForm1 f(home.path());
+    QSignalSpy started(&f, &TForm1::firstPaintDone);
+    f.show();
+    ASSERT_TRUE(started.wait(5000));
+    Answerer answers;
+    f.findChild<QAction*>("audiocd1")->trigger();
+    ASSERT_EQ(f.playlist()->count(), 3);
+    QList<int> order;
+    QList<int> lengths;
+    QObject::connect(f.player(), &PlayControl::titleStarted,
+                     [&](int row, const QString&, int length) {
+                         order << row;
+                         lengths << length;
+                     });
+    f.playlist()->setSelected(0);
+    ASSERT_TRUE(f.player()->f_PlayTitel());
+    EXPECT_TRUE(f.player()->isPlaying());
+    EXPECT_EQ(lengths.value(0), 2);
+    f.player()->pause();
+    EXPECT_TRUE(f.player()->isPaused());
+    f.player()->pause();
+    EXPECT_TRUE(f.player()->isPlaying());
+    f.player()->seekTo(1);
+    EXPECT_GE(f.player()->positionSeconds(), 1);
+    EXPECT_TRUE(testsupport::runUntil([&] { return order.size() >= 2; }, 8000)) << order.size();
+    EXPECT_EQ(order.mid(0, 2), (QList<int>{0, 1}));
+    f.player()->stop();
+    EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join(" / ").toStdString();
     qunsetenv("VASKELO_CD_DEVICES");
 }
 
