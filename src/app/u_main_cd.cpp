@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -386,18 +387,29 @@ private:
                 [self](int track, int percent) {
                     QMetaObject::invokeMethod(self, [self, track, percent] {
                         if (self)
-                            self->w_->statusPanel(2)->setText(
-                                QStringLiteral("%1 %2%").arg(track).arg(percent));
+                            self->trackProgress(track, percent);
                     });
                 });
         });
+        ripTexts_.clear();
         for (const cd::RipItem& item : request->items)
-            hooks_.runningText(
+            ripTexts_.insert(
+                item.track,
                 tx(Tx::CdConverting)
                     .arg(QStringLiteral("Track%1").arg(item.track, 2, 10, QLatin1Char('0')),
-                         item.fileTitle + cd::formatExtension(request->format)));
+                         ConvertDirectory + item.fileTitle + cd::formatExtension(request->format)));
+        shownTrack_ = 0;
         connect(ripThread_, &QThread::finished, this, [this, firstRow] { ripFinished(firstRow); });
         ripThread_->start();
+    }
+
+    // Status panel 2 shows the percentage; the running title names the track being read.
+    void trackProgress(int track, int percent) {
+        if (track != shownTrack_) {
+            shownTrack_ = track;
+            hooks_.runningText(ripTexts_.value(track));
+        }
+        w_->statusPanel(2)->setText(QStringLiteral("%1%").arg(percent));
     }
 
     void trackDone(const cd::RipResult& r) {
@@ -455,6 +467,8 @@ private:
     std::unique_ptr<cd::Ripper> ripper_;
     QThread* ripThread_ = nullptr;
     QList<cd::RipResult> results_;
+    QMap<int, QString> ripTexts_;
+    int shownTrack_ = 0;
 };
 
 } // namespace
