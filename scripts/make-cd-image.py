@@ -34,10 +34,10 @@ def msf(sector):
 
 
 def main():
-    folder, name, specs = sys.argv[1], sys.argv[2], sys.argv[3:]
+    folder, name, wanted = sys.argv[1], sys.argv[2], sys.argv[3:]
     parts = []  # (kind, pregap bytes, body bytes)
-    for spec in specs:
-        f = spec.split(":")
+    for wish in wanted:
+        f = wish.split(":")
         if f[0] == "audio":
             pregap = b""
             if len(f) > 3 and int(f[3]) > 0:
@@ -46,7 +46,7 @@ def main():
         elif f[0] == "data":
             parts.append(("MODE1/2352", b"", data_sectors(int(f[1]))))
         else:
-            sys.exit("unknown track " + spec)
+            sys.exit("unknown track " + wish)
     cue = ['FILE "%s.bin" BINARY' % name]
     starts = []
     pos = 0
