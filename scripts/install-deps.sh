@@ -14,6 +14,8 @@ PACKAGES=(
   libsoundtouch-dev libfluidsynth-dev timgm6mb-soundfont libpulse-dev pulseaudio libfftw3-dev
   # CD
   libcdio-dev libcdio-paranoia-dev libcddb2-dev libcdio-utils cd-paranoia libdiscid-dev
+  # the CD rip benchmark times both sides with /usr/bin/time
+  time
   # printing and help manuals (PDF checks), file associations, the Debian package
   poppler-utils xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev fakeroot file
   # the font the manuals are set in

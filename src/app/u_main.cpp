@@ -144,6 +144,7 @@ void TForm1::FormCreate(const QString& appDir) {
     wireSound();
     wireRecording();
     wireConversion();
+    wireCd();
     wireTagPanel();
     wireBatches();
     wireSkins();

@@ -101,6 +101,7 @@ private:
     void buildMenus();
     void buildListMenu();
     void buildTray();
+    void wireCd(); // audio CDs: drive entries, track lists, playing and ripping (u_main_cd.cpp)
     QAction* addEntry(QMenu* menu, const char* objectName, const QString& caption);
     QMenu* addSubMenu(QMenu* parent, const char* objectName, const QString& caption);
 
@@ -188,12 +189,9 @@ private:
     void wirePrint();
     void ac_PlaylisteDruckenHochkantExecute();
 
-    // Menu entries wired in u_main_menus.cpp. Entries whose windows are still to come have
-    // one slot each, so connecting such a window changes that slot only.
+    // Menu entries wired in u_main_menus.cpp.
     void wireMenuEntries();
     void ac_zumFavoritenOrdnerExecute();
-    void audioCdConvertClick(const QString& format);
-    void notInThisBuild();
 
     // Transport (u_main_playback.cpp).
     void createPlayer();

@@ -363,11 +363,6 @@ void TForm1::wireMenuEntries() {
             connect(a, &QAction::triggered, this, slot);
     };
     on("zumFavoritenOrdnerwechseln2", [this] { ac_zumFavoritenOrdnerExecute(); });
-    if (auto* cd = findChild<QMenu*>(QStringLiteral("AudioCD_konvertieren")))
-        for (QAction* a : cd->actions()) {
-            const QString format = a->text().mid(3); // "-> wav"
-            connect(a, &QAction::triggered, this, [this, format] { audioCdConvertClick(format); });
-        }
 }
 
 void TForm1::ac_zumFavoritenOrdnerExecute() {
@@ -385,11 +380,3 @@ void TForm1::ac_zumFavoritenOrdnerExecute() {
     openFolder(folder);
 }
 
-// Rips the ticked CD tracks into the format ("wav", "mp3", "ogg", "flac").
-void TForm1::audioCdConvertClick(const QString& /*format*/) {
-    notInThisBuild();
-}
-
-void TForm1::notInThisBuild() {
-    QMessageBox::information(this, QString(), tx(Tx::NotInThisBuild));
-}

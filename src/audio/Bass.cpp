@@ -139,6 +139,8 @@ HSTREAM openWith(bool mem, const void* file, DWORD flags, bool midi, DWORD freq 
     return ok(add(std::move(ch)));
 }
 
+std::atomic<CdTrackOpener> cdOpener{nullptr};
+
 void freeChannel(const std::shared_ptr<Channel>& ch);
 
 void detach(const std::shared_ptr<Channel>& ch) {
@@ -170,6 +172,27 @@ int64_t toFrames(const Channel& ch, QWORD bytes) {
 }
 
 } // namespace
+
+void audio::setCdTrackOpener(CdTrackOpener opener) {
+    cdOpener = opener;
+}
+
+HSTREAM BASS_CD_StreamCreateFile(const void* file, DWORD flags) {
+    const std::string path = fileName(file);
+    const CdTrackOpener opener = cdOpener;
+    if (path.empty() || !opener)
+        return fail(BASS_ERROR_FILEOPEN, 0u);
+    if (!(flags & BASS_STREAM_DECODE) && !deviceReady())
+        return fail(BASS_ERROR_INIT, 0u);
+    int err = BASS_OK;
+    std::unique_ptr<Decoder> dec = opener(path, err);
+    if (!dec)
+        return fail(err ? err : BASS_ERROR_FILEOPEN, 0u);
+    auto ch = std::make_shared<FileStream>(std::move(dec), flags);
+    ch->filename = path;
+    ch->ctype = BASS_CTYPE_STREAM_CD;
+    return ok(add(std::move(ch)));
+}
 
 // ---- set-up ----
 

@@ -30,4 +30,9 @@ std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error);
 // Opens a MIDI file with FluidSynth and the General-MIDI soundfont; null when MIDI is not built.
 std::unique_ptr<Decoder> openMidiDecoder(const std::string& path, int rate, int& error);
 
+// Opens a CD track file ("<device>/TrackNN.cda") as a decoder. The CD subsystem, which sits
+// above this layer, installs it; without it CD tracks cannot be opened.
+using CdTrackOpener = std::unique_ptr<Decoder> (*)(const std::string& trackFile, int& error);
+void setCdTrackOpener(CdTrackOpener opener);
+
 } // namespace audio

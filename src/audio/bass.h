@@ -112,6 +112,7 @@ constexpr int BASS_BFX_CHANALL = -1;
 // ---- channel types ----
 constexpr DWORD BASS_CTYPE_STREAM = 0x10000;
 constexpr DWORD BASS_CTYPE_STREAM_MIDI = 0x10d00;
+constexpr DWORD BASS_CTYPE_STREAM_CD = 0x10200;
 constexpr DWORD BASS_CTYPE_MUSIC_MOD = 0x20000;
 constexpr DWORD BASS_CTYPE_STREAM_TEMPO = 0x1f200;
 
@@ -192,6 +193,8 @@ HSTREAM BASS_AC3_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWOR
 HSTREAM BASS_OPUS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
                                    DWORD flags);
 // Wraps a decoding channel in a playable tempo stream (BASS_FX_FREESOURCE frees the source).
+// A CD track file ("<device>/TrackNN.cda") as a stream, through the opener the CD layer installs.
+HSTREAM BASS_CD_StreamCreateFile(const void* file, DWORD flags);
 HSTREAM BASS_FX_TempoCreate(DWORD chan, DWORD flags);
 float BASS_FX_TempoGetRateRatio(DWORD chan);
 

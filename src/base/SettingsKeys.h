@@ -82,6 +82,18 @@ inline const QString kOggCbr = QStringLiteral("CBR_OGG");
 // the server (empty: "/downloads/" on the page's server).
 inline const QString kUpdatePageUrl = QStringLiteral("updatepage");
 inline const QString kUpdateDownloadUrl = QStringLiteral("updatedownload");
+// Audio CD (section "settings"): ripping questions, encoders, and the title servers.
+inline const QString kLoadCoverDir = QStringLiteral("LoadCoverDir");
+inline const QString kCbrOgg = QStringLiteral("CBR_OGG");
+inline const QString kCddbServer = QStringLiteral("CDDBServer");
+inline const QString kCddbPort = QStringLiteral("CDDBPort");
+inline const QString kCddbProtocol = QStringLiteral("CDDBProtocol"); // "http" or "cddbp"
+inline const QString kCddbPath = QStringLiteral("CDDBPath");
+inline const QString kCddbEnabled = QStringLiteral("CDDBEnabled");
+inline const QString kMusicBrainzServer = QStringLiteral("MusicBrainzServer");
+inline const QString kMusicBrainzEnabled = QStringLiteral("MusicBrainzEnabled");
+inline const QString kCoverArtServer = QStringLiteral("CoverArtServer");
+inline const QString kCdLookupTimeout = QStringLiteral("CDLookupTimeout"); // seconds
 
 // Folders (section "directories").
 inline const QString kWorkDirectory = QStringLiteral("workdirectory");

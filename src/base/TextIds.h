@@ -192,7 +192,6 @@
     X(PrintDatabaseFailed, 440)                                                                    \
     X(PrintTemplateMissing, 441)                                                                   \
     X(PrintTemplateUnusable, 442)                                                                  \
-    X(NotInThisBuild, 443)                                                                         \
     X(ChooseFavoritesFolder, 444)                                                                  \
     X(EqualizerActive, 500)                                                                        \
     X(EqualizerSaved, 501)                                                                         \
@@ -358,7 +357,24 @@
     X(NoTagsBetweenTypes, 921)                                                                     \
     X(NotARegularFile, 930)                                                                        \
     X(LineBreakInValue, 931)                                                                       \
-    X(InvalidSettingsName, 932)
+    X(InvalidSettingsName, 932)                                                                    \
+    X(CdCannotPlayTracks, 940)                                                                     \
+    X(CdSectorsUnreadable, 941)                                                                    \
+    X(CdEncoderFailed, 942)                                                                        \
+    X(CdEncoderMissing, 943)                                                                       \
+    X(CdCannotCreateFolder, 944)                                                                   \
+    X(CdUnreadableSummary, 945)                                                                    \
+    X(CdTagsNotWritten, 946)                                                                       \
+    X(CdStartQuestion, 947)                                                                        \
+    X(CdCoverQuestion, 948)                                                                        \
+    X(CdCoverQuestionTitle, 949)                                                                   \
+    X(CdNoDiscInDrive, 950)                                                                        \
+    X(CdDriveTitle, 951)                                                                           \
+    X(CdNoAudioCd, 952)                                                                            \
+    X(CdLookingUpTitles, 953)                                                                      \
+    X(CdConverting, 954)                                                                           \
+    X(CdCoverFilter, 955)                                                                          \
+    X(CdFetchCoverQuestion, 956)
 
 enum class Tx : int {
 #define VASKELO_TEXT_ID(name, number) name = number,

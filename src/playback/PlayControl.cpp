@@ -57,6 +57,7 @@ bool PlayControl::f_PlayTitel() {
     if (onTitleOpened)
         hooks.fillTagPanel = [this, row, path] { onTitleOpened(row, path); };
     hooks.applyEqualizer = [this](HSTREAM channel) { CallEqualizer(channel, converting); };
+    hooks.openCdTrack = openCdTrack;
     if (openTitle(path, hooks) != OpenResult::Opened) {
         playingRow_ = -1;
         return false;

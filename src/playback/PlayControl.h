@@ -64,6 +64,7 @@ public:
 
     // Opening hooks: tag panel, equalizer, CD layer (all optional).
     std::function<void(int row, const QString& path)> onTitleOpened;
+    std::function<HSTREAM(const QString& trackFile)> openCdTrack;
 
 signals:
     void titleStarted(int row, const QString& path, int lengthSeconds);

@@ -52,6 +52,8 @@ public:
     void refreshCover();
     // Opens the web shop's cover search for a title in the browser.
     void searchCover(const QString& path);
+    // The fields as shown, for a rip that takes what the user typed.
+    PanelFields fieldsForRip() const { return shownFields(); }
     // Cover commands and the thumbnail are off while a batch owns the window.
     void setCommandsEnabled(bool on);
 

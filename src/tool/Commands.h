@@ -28,6 +28,10 @@ int runSkins(const QStringList& args);
 int runCredits(const QStringList& args);
 int runSettingsWorkdir(const QStringList& args);
 int runUpdateCheck(const QStringList& args);
+// Audio CD.
+int runCd(const QStringList& args);
+extern const ToolCommand kCdListCommand;
+extern const ToolCommand kCdRipCommand;
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;

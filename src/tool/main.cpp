@@ -66,6 +66,8 @@ int overview() {
         &kSettingsWorkdirCommand,
         &kCreditsCommand,
         &kUpdateCheckCommand,
+        &kCdListCommand,
+        &kCdRipCommand,
     };
     // clang-format on
     for (const ToolCommand* c : all)
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("skins"), runSkins},
         {QStringLiteral("credits"), runCredits},
         {QStringLiteral("update-check"), runUpdateCheck},
+        {QStringLiteral("cd"), runCd},
     };
     // clang-format on
     const auto it = commands.find(cmd);

@@ -45,10 +45,10 @@ namespace {
 // Entries not walked, each with why. Everything else in the window's menus is walked.
 const std::map<QString, const char*> kNotYetBuilt = {
     {QStringLiteral("nachUpdatessuchen1"), "asks a web server; the update window test walks it against a local one"},
-    {QStringLiteral("AudioCD_konvertieren/-> wav"), "CD ripping is built separately"},
-    {QStringLiteral("AudioCD_konvertieren/-> mp3"), "CD ripping is built separately"},
-    {QStringLiteral("AudioCD_konvertieren/-> ogg"), "CD ripping is built separately"},
-    {QStringLiteral("AudioCD_konvertieren/-> flac"), "CD ripping is built separately"},
+    {QStringLiteral("AudioCD_konvertieren/-> wav"), "needs a disc; the CD window test rips from this menu"},
+    {QStringLiteral("AudioCD_konvertieren/-> mp3"), "needs a disc; the CD window test rips from this menu"},
+    {QStringLiteral("AudioCD_konvertieren/-> ogg"), "needs a disc; the CD window test rips from this menu"},
+    {QStringLiteral("AudioCD_konvertieren/-> flac"), "needs a disc; the CD window test rips from this menu"},
     {QStringLiteral("Aufnahme1"),
      "recording needs a sound server; the recording window test walks this entry"},
 };
