@@ -28,6 +28,8 @@ int runSkins(const QStringList& args);
 int runCredits(const QStringList& args);
 int runSettingsWorkdir(const QStringList& args);
 int runUpdateCheck(const QStringList& args);
+// The settings dialog's batch options (tool_settings_batch.cpp).
+int runSettingsBatch(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -68,6 +70,7 @@ extern const ToolCommand kSkinsCheckCommand;
 extern const ToolCommand kCreditsCommand;
 extern const ToolCommand kSettingsWorkdirCommand;
 extern const ToolCommand kUpdateCheckCommand;
+extern const ToolCommand kSettingsBatchCommand;
 
 // Printing the playlist (tool_print.cpp): a subcommand of "playlist".
 int playlistPrintCommand(const QStringList& args);
