@@ -342,6 +342,15 @@
     X(CreditsLicence, 850)                                                                         \
     X(MusicFolderPickerTitle, 851)                                                                 \
     X(WorkFolderPickerTitle, 852)                                                                  \
+    X(BatchGroup, 853)                                                                             \
+    X(ParallelJobsLabel, 854)                                                                      \
+    X(ParallelJobsHint, 855)                                                                       \
+    X(NormalizeModeLabel, 856)                                                                     \
+    X(NormalizePeakMode, 857)                                                                      \
+    X(NormalizeLoudnessMode, 858)                                                                  \
+    X(LoudnessTargetLabel, 859)                                                                    \
+    X(RegisterFileTypes, 860)                                                                      \
+    X(RegisterFileTypesHint, 861)                                                                  \
     X(CannotWrite, 900)                                                                            \
     X(DiskFull, 901)                                                                               \
     X(PermissionDenied, 902)                                                                       \

@@ -1,13 +1,11 @@
 #include "conversion/BatchJobs.h"
 
-#include "base/IniFile.h"
-#include "base/SettingsKeys.h"
+#include "base/BatchSettings.h"
 #include "conversion/ConvertCommand.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
@@ -53,7 +51,5 @@ bool finishPart(const QString& part, const QString& target) {
 }
 
 int parallelJobs() {
-    const int cores = QThread::idealThreadCount();
-    const int n = iniInt(SettingsKeys::kSettings, SettingsKeys::kParallelJobs, cores);
-    return n < 1 ? 1 : n;
+    return batchsettings::readParallelJobs();
 }

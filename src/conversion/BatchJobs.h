@@ -33,7 +33,7 @@ QString partPathBeside(const QString& target);
 bool finishPart(const QString& part, const QString& target);
 
 // How many titles a batch works on at once: the "parallelJobs" setting, or the number of
-// cores when it is not set; never less than 1.
+// cores when it is not set; from 1 to 64.
 int parallelJobs();
 
 // Lets pending window events run; nothing without an application object.

@@ -1,9 +1,8 @@
 #include "conversion/Normalizer.h"
 
-#include "base/IniFile.h"
+#include "base/BatchSettings.h"
 #include "base/Paths.h"
 #include "base/SafeFile.h"
-#include "base/SettingsKeys.h"
 #include "base/Texts.h"
 #include "conversion/BatchJobs.h"
 
@@ -75,14 +74,8 @@ bool ExtractLoudness(const QString& s, LoudnessReading& reading) {
 
 NormalizeSettings NormalizeSettings::read(int outputRate) {
     NormalizeSettings s;
-    s.mode = iniInt(SettingsKeys::kSettings, SettingsKeys::kNormalizeMode, 0) == 1 ? R128 : Peak;
-    bool ok = false;
-    const double lufs =
-        iniString(SettingsKeys::kSettings, SettingsKeys::kLoudnessTarget, QStringLiteral("-16"))
-            .trimmed()
-            .toDouble(&ok);
-    if (ok && lufs >= -70 && lufs <= 0)
-        s.targetLufs = lufs;
+    s.mode = batchsettings::readNormalizeMode() == batchsettings::NormalizeMode::R128 ? R128 : Peak;
+    s.targetLufs = batchsettings::readLoudnessTarget();
     s.outputRate = outputRate;
     s.ffmpeg = prgffmpeg;
     return s;

@@ -1,5 +1,6 @@
 #include "settings/u_einstellungen.h"
 
+#include "base/FileAssociations.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
@@ -7,8 +8,10 @@
 #include "settings/OkWrites.h"
 #include "settings/SettingsFlags.h"
 #include "settings/WorkDirectory.h"
+#include "settings/u_BatchOptionsBox.h"
 #include "settings/u_SelectDirectoryEx.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -66,6 +69,9 @@ QWidget* TfrmEinstellungen::buildGeneralTab() {
     chk_lookforupdates = named(new QCheckBox(page), "chk_lookforupdates");
     chk_loadLastPlaylist = named(new QCheckBox(page), "chk_loadLastPlaylist");
     Button1 = named(new QPushButton(QStringLiteral("OK"), page), "Button1");
+    batchOptions_ =
+        new BatchOptionsBox(page, [this](const QString& message) { complain(message); });
+    btn_registerFiles = named(new QPushButton(page), "btn_registerFiles");
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -81,15 +87,18 @@ QWidget* TfrmEinstellungen::buildGeneralTab() {
     for (QCheckBox* box : {chb_insertManuellPic, chb_insertManuellId3, chk_playafterfileselect,
                            chk_closeTray, chk_lookforupdates, chk_loadLastPlaylist})
         grid->addWidget(box, row++, 0, 1, 2);
+    grid->addWidget(batchOptions_, row++, 0, 1, 2);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(grid);
     layout->addStretch(1);
     auto* ok = new QHBoxLayout;
+    ok->addWidget(btn_registerFiles);
     ok->addStretch(1);
     ok->addWidget(Button1);
     layout->addLayout(ok);
 
-    for (QPushButton* b : {btn_AuswahlMusiksuchverzeichnis, btn_totcmd_suche, btn_workdirectory})
+    for (QPushButton* b :
+         {btn_AuswahlMusiksuchverzeichnis, btn_totcmd_suche, btn_workdirectory, btn_registerFiles})
         b->setAutoDefault(false);
     connect(btn_AuswahlMusiksuchverzeichnis, &QPushButton::clicked, this,
             &TfrmEinstellungen::btn_AuswahlMusiksuchverzeichnisClick);
@@ -110,6 +119,8 @@ QWidget* TfrmEinstellungen::buildGeneralTab() {
         connect(box, &QCheckBox::toggled, this,
                 [this, box, flag](bool on) { writeSwitch(box, int(flag), on); });
     connect(Button1, &QPushButton::clicked, this, &TfrmEinstellungen::btn_OKClick);
+    connect(btn_registerFiles, &QPushButton::clicked, this,
+            &TfrmEinstellungen::btn_registerFilesClick);
     return page;
 }
 
@@ -177,6 +188,9 @@ void TfrmEinstellungen::applyTexts() {
     chk_loadLastPlaylist->setText(tx(Tx::LoadLastPlaylist));
     spSkinButton2->setText(tx(Tx::SettingsCancel));
     btn_totcmd_suche->setToolTip(tx(Tx::ChooseFileManager));
+    batchOptions_->applyTexts();
+    btn_registerFiles->setText(tx(Tx::RegisterFileTypes));
+    btn_registerFiles->setToolTip(tx(Tx::RegisterFileTypesHint));
 }
 
 void TfrmEinstellungen::showEvent(QShowEvent* e) {
@@ -274,4 +288,14 @@ void TfrmEinstellungen::btn_OKClick() {
 
 void TfrmEinstellungen::spSkinButton2Click() {
     reject();
+}
+
+void TfrmEinstellungen::btn_registerFilesClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const AssociationResult r = registerProgramFileTypes();
+    QApplication::restoreOverrideCursor();
+    const bool clean = r.status == AssociationResult::Registered && r.warnings.isEmpty();
+    QMessageBox box(clean ? QMessageBox::Information : QMessageBox::Warning, windowTitle(),
+                    associationResultText(r), QMessageBox::Ok, this);
+    box.exec();
 }

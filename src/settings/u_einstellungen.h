@@ -1,6 +1,7 @@
 // The settings dialog: the general tab (folders, the external file manager, start-up and
-// ripping switches) and the recording tab. Switches and folder choices are stored the moment
-// they change; OK stores the folder fields and the recording tab, cancel only closes.
+// ripping switches, the batch options, file type registration) and the recording tab.
+// Switches, batch options and folder choices are stored the moment they change; OK stores the
+// folder fields and the recording tab, cancel only closes.
 #pragma once
 
 #include "recording/RecordingChoices.h"
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <functional>
 
+class BatchOptionsBox;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -47,6 +49,7 @@ private:
     void btn_workdirectoryClick();
     void btn_OKClick();
     void spSkinButton2Click();
+    void btn_registerFilesClick();
     void complain(const QString& message);
 
     QTabWidget* PageControl1 = nullptr;
@@ -68,6 +71,8 @@ private:
     QCheckBox* chk_lookforupdates = nullptr;
     QCheckBox* chk_loadLastPlaylist = nullptr;
     QPushButton* Button1 = nullptr;
+    BatchOptionsBox* batchOptions_ = nullptr;
+    QPushButton* btn_registerFiles = nullptr;
     QLabel* lbl_Hinweis = nullptr;
     QPushButton* btn_OK = nullptr;
     QPushButton* spSkinButton2 = nullptr;

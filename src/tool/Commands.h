@@ -32,6 +32,8 @@ int runUpdateCheck(const QStringList& args);
 int runCd(const QStringList& args);
 extern const ToolCommand kCdListCommand;
 extern const ToolCommand kCdRipCommand;
+// The settings dialog's batch options (tool_settings_batch.cpp).
+int runSettingsBatch(const QStringList& args);
 
 // Each command's line, for its own help and the tool's overview.
 extern const ToolCommand kTagsReadCommand;
@@ -72,6 +74,7 @@ extern const ToolCommand kSkinsCheckCommand;
 extern const ToolCommand kCreditsCommand;
 extern const ToolCommand kSettingsWorkdirCommand;
 extern const ToolCommand kUpdateCheckCommand;
+extern const ToolCommand kSettingsBatchCommand;
 
 // Printing the playlist (tool_print.cpp): a subcommand of "playlist".
 int playlistPrintCommand(const QStringList& args);

@@ -64,6 +64,7 @@ int overview() {
         &kSkinsListCommand,
         &kSkinsCheckCommand,
         &kSettingsWorkdirCommand,
+        &kSettingsBatchCommand,
         &kCreditsCommand,
         &kUpdateCheckCommand,
         &kCdListCommand,
@@ -77,7 +78,8 @@ int overview() {
         "  --version   prints the program's version\n"
         "  -h, --help  shows this help; vaskelo-tool COMMAND --help shows a command's options\n"
         "\nSettings are read from VASKELO_DATA_DIR when it is set, else from the program's "
-        "folder;\nonly the settings commands set, workdir, backup and restore change them.\n");
+        "folder;\nonly the settings commands set, workdir, batch, backup and restore change "
+        "them.\n");
     toolPrint(text);
     return 0;
 }

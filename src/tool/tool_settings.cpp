@@ -1,4 +1,4 @@
-// vaskelo-tool settings get KEY | set KEY VALUE | workdir FOLDER | backup | restore: the
+// vaskelo-tool settings get KEY | set KEY VALUE | workdir FOLDER | batch | backup | restore: the
 // program's settings file read and written key by key through the same routines the program
 // uses, the work-directory rule of the settings dialog, and the backup copies it takes at
 // shut-down and puts back at start. These are the only commands of the tool that change the
@@ -120,6 +120,7 @@ int runSettings(const QStringList& args) {
                          {{&kSettingsGetCommand, getCommand},
                           {&kSettingsSetCommand, setCommand},
                           {&kSettingsWorkdirCommand, runSettingsWorkdir},
+                          {&kSettingsBatchCommand, runSettingsBatch},
                           {&kSettingsBackupCommand, backupCommand},
                           {&kSettingsRestoreCommand, restoreCommand}},
                          args);

@@ -1,11 +1,16 @@
 // The settings dialog offscreen: switches and folder choices stored the moment they change,
 // a chosen work directory kept even when the dialog is cancelled, OK storing its keys, a
-// refused write reported with the dialog still open, and texts in the stored language.
+// refused write reported with the dialog still open, texts in the stored language, the batch
+// options as the batches then read them, and the file type registration.
+#include "base/BatchSettings.h"
 #include "base/Directories.h"
+#include "base/FileAssociations.h"
 #include "base/IniFile.h"
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
+#include "conversion/BatchJobs.h"
+#include "conversion/Normalizer.h"
 #include "recording/u_RecordingTab.h"
 #include "settings/u_einstellungen.h"
 #include "support/GuiApp.h"
@@ -13,12 +18,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -261,6 +271,176 @@ TEST_F(SettingsDialogTest, CaptionsFollowTheStoredLanguage) {
         }
     }
     ASSERT_TRUE(setIniInt(kSettings, kLanguage, 1));
+}
+
+TEST_F(SettingsDialogTest, BatchOptionsAreStoredAtOnceAndShownAfterReopening) {
+    const QByteArray before = testsupport::readFile(file_);
+    {
+        Dialog d;
+        d.show();
+        EXPECT_EQ(testsupport::readFile(file_), before) << "showing stores nothing";
+        auto* jobs = child<QSpinBox>(&d, "sp_parallelJobs");
+        auto* mode = child<QComboBox>(&d, "cb_normalizeMode");
+        auto* target = child<QDoubleSpinBox>(&d, "sp_loudnessTarget");
+        EXPECT_EQ(jobs->value(), batchsettings::defaultParallelJobs());
+        EXPECT_EQ(jobs->minimum(), 1);
+        EXPECT_EQ(jobs->maximum(), 64);
+        EXPECT_EQ(mode->currentIndex(), 0);
+        EXPECT_DOUBLE_EQ(target->value(), -16);
+        EXPECT_FALSE(target->isEnabled()) << "no target in the peak mode";
+
+        // Digits being typed are not stored one by one; the arrow keys store at once.
+        jobs->selectAll();
+        QTest::keyClicks(jobs, "12");
+        EXPECT_EQ(stored(kSettings, kParallelJobs), QStringLiteral("<unset>"));
+        QTest::keyClick(jobs, Qt::Key_Up);
+        EXPECT_EQ(stored(kSettings, kParallelJobs), QStringLiteral("13"));
+        QTest::keyClick(jobs, Qt::Key_Down);
+        QTest::keyClick(jobs, Qt::Key_Down);
+        EXPECT_EQ(stored(kSettings, kParallelJobs), QStringLiteral("11"));
+        mode->setCurrentIndex(1);
+        EXPECT_EQ(stored(kSettings, kNormalizeMode), QStringLiteral("1"));
+        EXPECT_TRUE(target->isEnabled());
+        target->setValue(-23.5);
+        EXPECT_EQ(stored(kSettings, kLoudnessTarget), QStringLiteral("-23.5"));
+        child<QPushButton>(&d, "spSkinButton2")->click();
+    }
+    // What the next batch uses.
+    EXPECT_EQ(parallelJobs(), 11);
+    EXPECT_EQ(NormalizeSettings::read(44100).mode, NormalizeSettings::R128);
+    EXPECT_DOUBLE_EQ(NormalizeSettings::read(44100).targetLufs, -23.5);
+    {
+        Dialog again;
+        again.show();
+        EXPECT_EQ(child<QSpinBox>(&again, "sp_parallelJobs")->value(), 11);
+        EXPECT_EQ(child<QComboBox>(&again, "cb_normalizeMode")->currentIndex(), 1);
+        auto* target = child<QDoubleSpinBox>(&again, "sp_loudnessTarget");
+        EXPECT_DOUBLE_EQ(target->value(), -23.5);
+        EXPECT_TRUE(target->isEnabled());
+        child<QComboBox>(&again, "cb_normalizeMode")->setCurrentIndex(0);
+        EXPECT_FALSE(target->isEnabled());
+        EXPECT_EQ(stored(kSettings, kNormalizeMode), QStringLiteral("0"));
+    }
+    Dialog third;
+    third.show();
+    EXPECT_FALSE(child<QDoubleSpinBox>(&third, "sp_loudnessTarget")->isEnabled());
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(&third, "sp_loudnessTarget")->value(), -23.5)
+        << "the target is kept for the next switch to loudness";
+    EXPECT_EQ(NormalizeSettings::read(44100).mode, NormalizeSettings::Peak);
+}
+
+TEST_F(SettingsDialogTest, HandEditedBatchValuesShowAsTheBatchesReadThem) {
+    ASSERT_TRUE(setIniInt(kSettings, kParallelJobs, 500));
+    ASSERT_TRUE(setIniInt(kSettings, kNormalizeMode, 7));
+    setIniString(kSettings, kLoudnessTarget, QStringLiteral("laut"));
+    Dialog d;
+    d.show();
+    EXPECT_EQ(child<QSpinBox>(&d, "sp_parallelJobs")->value(), parallelJobs());
+    EXPECT_EQ(parallelJobs(), 64);
+    EXPECT_EQ(child<QComboBox>(&d, "cb_normalizeMode")->currentIndex(), 0);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(&d, "sp_loudnessTarget")->value(), -16);
+    EXPECT_EQ(stored(kSettings, kParallelJobs), QStringLiteral("500")) << "showing stores nothing";
+}
+
+TEST_F(SettingsDialogTest, RefusedBatchWriteIsReportedAndTheControlShowsTheStoredValue) {
+    Dialog d;
+    d.show();
+    auto* jobs = child<QSpinBox>(&d, "sp_parallelJobs");
+    auto* mode = child<QComboBox>(&d, "cb_normalizeMode");
+    const int wasJobs = jobs->value();
+    QFile::remove(file_);
+    ASSERT_TRUE(QDir().mkpath(file_));
+    QStringList messages;
+    auto answer = [&messages] {
+        onNextModal<QMessageBox>([&messages](QMessageBox* b) {
+            messages << b->text();
+            b->accept();
+        });
+    };
+    answer();
+    jobs->setValue(wasJobs == 5 ? 6 : 5);
+    EXPECT_EQ(jobs->value(), wasJobs);
+    answer();
+    mode->setCurrentIndex(1);
+    EXPECT_EQ(mode->currentIndex(), 0);
+    EXPECT_FALSE(child<QDoubleSpinBox>(&d, "sp_loudnessTarget")->isEnabled());
+    ASSERT_EQ(messages.size(), 2);
+    for (const QString& m : messages)
+        EXPECT_TRUE(m.contains(file_)) << m.toStdString();
+    QDir(file_).removeRecursively();
+}
+
+TEST_F(SettingsDialogTest, BatchCaptionsFollowTheStoredLanguage) {
+    struct Case {
+        int language;
+        const char* group;
+        const char* peak;
+        const char* loudness;
+        const char* registerButton;
+    };
+    const Case cases[] = {{1, "Konvertieren und Normalisieren", "Spitzenpegel -1 dB",
+                           "Lautheit nach EBU R128", "Dateien registrieren"},
+                          {2, "Converting and normalising", "Peak level of -1 dB",
+                           "EBU R128 loudness", "Register file types"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(setIniInt(kSettings, kLanguage, c.language));
+        Dialog d;
+        d.show();
+        EXPECT_EQ(child<QGroupBox>(&d, "grp_batch")->title(), QString::fromUtf8(c.group));
+        auto* mode = child<QComboBox>(&d, "cb_normalizeMode");
+        EXPECT_EQ(mode->itemText(0), QString::fromUtf8(c.peak));
+        EXPECT_EQ(mode->itemText(1), QString::fromUtf8(c.loudness));
+        EXPECT_EQ(child<QPushButton>(&d, "btn_registerFiles")->text(),
+                  QString::fromUtf8(c.registerButton));
+        EXPECT_TRUE(child<QSpinBox>(&d, "sp_parallelJobs")
+                        ->toolTip()
+                        .contains(QString::number(batchsettings::defaultParallelJobs())));
+    }
+    ASSERT_TRUE(setIniInt(kSettings, kLanguage, 1));
+}
+
+// The button registers the running program in the scratch HOME and says what came of it; a
+// user's list that cannot be read is named and nothing is written.
+TEST_F(SettingsDialogTest, RegisterButtonRegistersTheProgramAndSaysSo) {
+    const QString config = home_.path() + "home/.config/";
+    const QString entry = home_.path() + "home/.local/share/applications/vaskelo.desktop";
+    struct Case {
+        bool listIsAFolder;
+        QMessageBox::Icon icon;
+    };
+    for (const Case& c :
+         {Case{true, QMessageBox::Warning}, Case{false, QMessageBox::Information}}) {
+        SCOPED_TRACE(c.listIsAFolder);
+        QDir(config + "mimeapps.list").removeRecursively();
+        QFile::remove(config + "mimeapps.list");
+        ASSERT_TRUE(QDir().mkpath(c.listIsAFolder ? config + "mimeapps.list" : config));
+        Dialog d;
+        d.show();
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        onNextModal<QMessageBox>([&text, &icon](QMessageBox* b) {
+            text = b->text();
+            icon = b->icon();
+            b->accept();
+        });
+        child<QPushButton>(&d, "btn_registerFiles")->click();
+        if (c.listIsAFolder) {
+            EXPECT_TRUE(text.contains(config + "mimeapps.list")) << text.toStdString();
+            EXPECT_FALSE(QFile::exists(entry));
+        } else {
+            EXPECT_TRUE(
+                text.startsWith(tx(Tx::AssociationDone).arg(vaskeloFileAssocs().size()).arg(entry)))
+                << text.toStdString();
+            EXPECT_TRUE(testsupport::readFile(config + "mimeapps.list")
+                            .contains("\naudio/mpeg=vaskelo.desktop;\n"));
+            // A refresh tool that is missing or fails only adds a warning to the message.
+            EXPECT_TRUE(QFile::exists(entry));
+        }
+        // A refresh step that failed after everything was written adds a line and a warning.
+        const bool clean = !text.contains('\n');
+        EXPECT_EQ(icon, clean ? c.icon : QMessageBox::Warning) << text.toStdString();
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+    }
 }
 
 } // namespace
