@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -189,6 +190,17 @@ std::array<QRgb, 3> spectrumFrame(TForm1& f) {
     return {shot.pixel(1, 0), shot.pixel(1, h - 1), shot.pixel(1, h - 19)};
 }
 
+// A click on the "Equalizer" label, as the user switches the equalizer on or off.
+void switchEqualizer(TForm1& f, bool on) {
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, on ? 0 : 1);
+    auto* label = f.findChild<QLabel*>(QStringLiteral("lbl_callEqualizer"));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2),
+                        label->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(label, &release);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, -1), on ? 1 : 0);
+}
+
 // The "Equalizer" label on and off: on, it shows the style's colour for it, readable on the
 // window; off, that colour is gone.
 void expectEqualizerLabel(TForm1& f, const QString& style) {
@@ -198,7 +210,7 @@ void expectEqualizerLabel(TForm1& f, const QString& style) {
         sheetColour(style, QStringLiteral("QLabel#lbl_callEqualizer[equalizerOn=\"true\"]"),
                     QStringLiteral("color"));
     const QRect area(label->mapTo(&f, QPoint(0, 0)), label->size());
-    f.showEqualizerState(true);
+    switchEqualizer(f, true);
     QApplication::processEvents();
     QImage image = f.grab().toImage();
     const QRgb surface = image.pixel(area.topLeft() + QPoint(1, 1));
@@ -206,7 +218,7 @@ void expectEqualizerLabel(TForm1& f, const QString& style) {
     EXPECT_GE(strongestContrast(image, area.adjusted(1, 1, -1, -1), surface), 4.5)
         << style.toStdString() << ": equalizer on";
     EXPECT_GE(contrast(on, surface), 4.5) << style.toStdString();
-    f.showEqualizerState(false);
+    switchEqualizer(f, false);
     QApplication::processEvents();
     image = f.grab().toImage();
     EXPECT_FALSE(showsColour(image, area, on)) << style.toStdString() << ": equalizer off";
@@ -302,7 +314,7 @@ TEST_F(Styles, EveryStyleOnEveryWindowReads) {
     const std::array<QRgb, 3> plain = spectrumFrame(f);
     EXPECT_EQ(plain[0], qRgb(255, 255, 255));
     EXPECT_EQ(plain[1], qRgb(0, 0, 0));
-    f.showEqualizerState(true);
+    switchEqualizer(f, true);
     auto* label = f.findChild<QLabel*>(QStringLiteral("lbl_callEqualizer"));
     EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("#008000")));
     // A style chosen then takes over the label's colour again.
