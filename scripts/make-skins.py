@@ -7,8 +7,8 @@
 
 Each set names the colours of the template's placeholders; those not given are derived. Before
 writing, the parts of controls that carry no text (scroll handle, tick-box frame, slider
-handle, focus frame) are held to a contrast ratio of at least 3 against what surrounds them;
-texts are checked by `vaskelo-tool skins check` on the written sheets.
+handle, focus frame, spectrum bars) are held to a contrast ratio of at least 3 against what
+surrounds them, and texts the program colours itself to 4.5; the other texts are checked by `vaskelo-tool skins check` on the written sheets.
 """
 import pathlib
 import re
@@ -139,6 +139,13 @@ def derived(colours):
     dark = luminance(c["window"]) < 0.2
     c.setdefault("progressText", "#ffffff" if dark else "#000000")
     c.setdefault("chunk", toward(c["accent"], 0.15 if dark else 0.25))
+    # The spectrum panel: bars in the accent on the lists' surface, peak marks like text.
+    c.setdefault("spectrumBack", c["base"])
+    c.setdefault("spectrumBar", c["accent"])
+    c.setdefault("spectrumPeak", c["text"])
+    # The "Equalizer" label while the equalizer is on: green, lightened or darkened just
+    # enough to read as text on the window.
+    c.setdefault("equalizerOn", readable("#008000", c["window"], 4.6))
     return c
 
 
@@ -173,6 +180,23 @@ def toward(hex_colour, wanted):
     return mix(hex_colour, target, low)
 
 
+def readable(hex_colour, against, least):
+    """The colour mixed with pale green (on a dark surface) or black (on a light one) just enough
+    to have the least contrast ratio against the surface."""
+    if ratio(hex_colour, against) >= least:
+        return hex_colour
+    # Toward a pale green on dark surfaces, so the colour stays green while it brightens.
+    target = "#b0ffb0" if luminance(against) < 0.18 else "#000000"
+    low, high = 0.0, 1.0
+    for _ in range(30):
+        middle = (low + high) / 2
+        if ratio(mix(hex_colour, target, middle), against) >= least:
+            high = middle
+        else:
+            low = middle
+    return mix(hex_colour, target, high)
+
+
 def ratio(a, b):
     la, lb = luminance(a), luminance(b)
     return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
@@ -181,13 +205,18 @@ def ratio(a, b):
 # Parts without text that must still be seen against what lies around them.
 CONTROL_PAIRS = [("scroll", "track"), ("tick", "base"), ("tick", "window"),
                  ("accent", "groove"), ("accent", "window"), ("focus", "base"),
-                 ("accent", "base"), ("chunk", "base")]
+                 ("accent", "base"), ("chunk", "base"), ("spectrumBar", "spectrumBack"),
+                 ("spectrumPeak", "spectrumBack")]
+# Texts the program colours itself, on the surface they stand on.
+TEXT_PAIRS = [("equalizerOn", "window")]
 
 
 def render(name, summary, colours, template):
     c = derived(colours)
     problems = [f"{name}: {a} {c[a]} on {b} {c[b]} has only {ratio(c[a], c[b]):.2f}"
                 for a, b in CONTROL_PAIRS if ratio(c[a], c[b]) < 3]
+    problems += [f"{name}: text {a} {c[a]} on {b} {c[b]} has only {ratio(c[a], c[b]):.2f}"
+                 for a, b in TEXT_PAIRS if ratio(c[a], c[b]) < 4.5]
     text = template.replace("@name@", name).replace("@summary@", summary)
     def fill(m):
         key = m.group(1)

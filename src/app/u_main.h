@@ -158,7 +158,8 @@ private:
     void lbl_callEqualizerClick();
     void Equalizer1Click();
     void Effekte1Click();
-    // Colours the "Equalizer" label: green while the equalizer is on.
+    // Colours the "Equalizer" label while the equalizer is on, in the style's colour for it
+    // (u_main_skinfix.cpp).
     void showEqualizerState(bool on);
     // The position timer's spectrum frame.
     void spectrumTick();

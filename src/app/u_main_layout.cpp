@@ -3,6 +3,7 @@
 #include "app/u_main.h"
 #include "base/Texts.h"
 #include "playlist/u_PlaylistView.h"
+#include "sound/u_SpectrumBox.h"
 #include "tags/u_TagPanel.h"
 
 #include <QCheckBox>
@@ -65,9 +66,7 @@ void TForm1::buildMainPanel() {
     Pnl_Spectrum->setFixedHeight(60);
     auto* sl = new QVBoxLayout(Pnl_Spectrum);
     sl->setContentsMargins(0, 0, 0, 0);
-    PB_Spectrum = named(new QWidget(Pnl_Spectrum), "PB_Spectrum");
-    PB_Spectrum->setAutoFillBackground(true);
-    PB_Spectrum->setStyleSheet(QStringLiteral("background: black;"));
+    PB_Spectrum = named(new SpectrumBox(Pnl_Spectrum), "PB_Spectrum");
     sl->addWidget(PB_Spectrum);
     v->addWidget(Pnl_Spectrum);
 

@@ -44,11 +44,6 @@ void TForm1::wireSound() {
     });
 }
 
-void TForm1::showEqualizerState(bool on) {
-    if (auto* label = findChild<QLabel*>(QStringLiteral("lbl_callEqualizer")))
-        label->setStyleSheet(on ? QStringLiteral("color: #008000;") : QString());
-}
-
 void TForm1::lbl_callEqualizerClick() {
     const bool on = iniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, 0) != 1;
     showEqualizerState(on);

@@ -157,3 +157,16 @@ void TSpectrum::Draw(const float* fftData, int x, int y) {
     lastX_ = x;
     lastY_ = y;
 }
+
+void TSpectrum::Redraw() {
+    const SpectrumStyle& s = style_;
+    if (s.FrmClear && s.UseBkg)
+        std::copy(background_.begin(), background_.end(), pixels_.begin());
+    else if (s.FrmClear)
+        std::fill(pixels_.begin(), pixels_.end(), s.BkgColor);
+    for (int i = 0; i < kColumns; ++i)
+        drawColumn(i, lastX_, lastY_, INT_MIN, INT_MAX);
+    changed_ = {};
+    grow(0, 0, width_, height_);
+    fresh_ = s.FrmClear;
+}

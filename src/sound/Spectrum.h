@@ -45,6 +45,9 @@ public:
 
     // One frame from kFftValues magnitudes, drawn with its bottom-left corner at (x, y + height).
     void Draw(const float* fftData, int x = 0, int y = 0);
+    // Paints the bars and peaks of the last frame again where it was drawn, without letting
+    // them fall: for new colours while nothing plays.
+    void Redraw();
 
     // |magnitude| x 500, whole part, at most specHeight.
     static int barValue(float magnitude, int specHeight);

@@ -1,5 +1,7 @@
 #include "sound/u_SpectrumView.h"
 
+#include "sound/u_SpectrumBox.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -8,6 +10,25 @@
 
 SpectrumView::SpectrumView(QWidget* box) : QObject(box), box_(box) {
     box_->installEventFilter(this);
+    if (auto* b = qobject_cast<SpectrumBox*>(box_))
+        connect(b, &SpectrumBox::coloursChanged, this, &SpectrumView::applyColours);
+}
+
+void SpectrumView::takeColours(SpectrumStyle* style) const {
+    const auto* b = qobject_cast<const SpectrumBox*>(box_);
+    style->BkgColor = (b ? b->backColor() : SpectrumBox::kPlainBack).rgba();
+    style->PenColor = (b ? b->barColor() : SpectrumBox::kPlainBar).rgba();
+    style->PeakColor = (b ? b->peakColor() : SpectrumBox::kPlainPeak).rgba();
+}
+
+void SpectrumView::applyColours() {
+    if (!spectrum_)
+        return;
+    SpectrumStyle style = spectrum_->style();
+    takeColours(&style);
+    spectrum_->setStyle(style);
+    spectrum_->Redraw();
+    box_->update();
 }
 
 void SpectrumView::showChanges() {
@@ -23,9 +44,7 @@ SpectrumView::~SpectrumView() = default;
 void SpectrumView::create(int specHeight) {
     SpectrumStyle style;
     style.DrawType = 1;
-    style.BkgColor = 0xffffffff;
-    style.PenColor = 0xff000000;
-    style.PeakColor = 0xffffffff;
+    takeColours(&style);
     style.SpecHeight = specHeight;
     style.FrmClear = true;
     style.FitWidth = true;

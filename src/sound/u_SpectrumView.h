@@ -1,5 +1,6 @@
 // Shows a TSpectrum on a plain widget (the main window's paint box): every paint copies the
-// off-screen frame in one go. The box has no drawing of its own.
+// off-screen frame in one go. The box has no drawing of its own; when it is a SpectrumBox, the
+// frame takes its colours from it, also when the style changes.
 #pragma once
 
 #include "sound/Spectrum.h"
@@ -22,10 +23,15 @@ public:
     // Repaints only the part of the box the last frame changed.
     void showChanges();
 
+private slots:
+    void applyColours();
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void takeColours(SpectrumStyle* style) const;
+
     QWidget* box_;
     std::unique_ptr<TSpectrum> spectrum_;
 };

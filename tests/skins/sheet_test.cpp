@@ -246,6 +246,53 @@ TEST(ShippedStyles, EveryStyleParsesAndReads) {
     }
 }
 
+// What the program colours itself in every style: the "Equalizer" label while the equalizer is
+// on reads as text on the window, and the spectrum's bars and peak marks stand out from the
+// panel's background like any other mark without text.
+TEST(ShippedStyles, EqualizerLabelAndSpectrumColoursRead) {
+    const QString equalizerOn = QStringLiteral("QLabel#lbl_callEqualizer[equalizerOn=\"true\"]");
+    for (const QString& name : skinNames(shippedFolder())) {
+        const LoadedSheet sheet = loadSheet(sheetPath(name, shippedFolder()));
+        ASSERT_TRUE(sheet.ok()) << name.toStdString();
+        const LegibilityReport report = checkLegibility(sheet.parsed);
+        int seen = 0;
+        for (const ContrastPair& p : report.pairs) {
+            if (p.selector != equalizerOn)
+                continue;
+            ++seen;
+            EXPECT_GE(p.ratio, kLeastTextContrast) << name.toStdString();
+            // Against the window's own colour, where the label stands.
+            EXPECT_EQ(p.background, *skinColours(sheet.parsed).window) << name.toStdString();
+        }
+        EXPECT_EQ(seen, 1) << name.toStdString() << ": the label's colour is not checked";
+        const Rule* box = nullptr;
+        for (const Rule& r : sheet.parsed.rules)
+            if (r.selectors.contains(QStringLiteral("QWidget#PB_Spectrum")))
+                box = &r;
+        ASSERT_NE(box, nullptr) << name.toStdString();
+        const auto back = firstColour(box->value(QStringLiteral("qproperty-backcolor")));
+        const auto bar = firstColour(box->value(QStringLiteral("qproperty-barcolor")));
+        const auto peak = firstColour(box->value(QStringLiteral("qproperty-peakcolor")));
+        ASSERT_TRUE(back && bar && peak) << name.toStdString();
+        EXPECT_GE(contrastRatio(*bar, *back), 3.0) << name.toStdString();
+        EXPECT_GE(contrastRatio(*peak, *back), 3.0) << name.toStdString();
+    }
+}
+
+// A label coloured by a property selector is paired with the window it stands on, and a
+// colour too weak for it is reported.
+TEST(SkinContrast, PropertySelectorsArePaired) {
+    const ParsedSheet s =
+        parseSheet(QStringLiteral("QMainWindow { background: #1f2a33; color: #d8e6ec; }\n"
+                                  "QLabel#eq[on=\"true\"] { color: #008000; }\n"));
+    ASSERT_TRUE(s.ok());
+    const QList<ContrastPair> weak = checkLegibility(s).failures();
+    ASSERT_EQ(weak.size(), 1);
+    EXPECT_EQ(weak[0].selector, QStringLiteral("QLabel#eq[on=\"true\"]"));
+    EXPECT_EQ(weak[0].background.name(), QStringLiteral("#1f2a33"));
+    EXPECT_LT(weak[0].ratio, 3.0);
+}
+
 // The sheets are written from one template; a hand edit of one of them would drift.
 TEST(ShippedStyles, SheetsMatchTheirTemplate) {
     const testsupport::RunResult r =

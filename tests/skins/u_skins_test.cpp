@@ -13,7 +13,9 @@
 #include "skins/Legibility.h"
 #include "skins/SkinCatalog.h"
 #include "skins/u_Styles.h"
+#include "sound/Spectrum.h"
 #include "sound/u_Equalizer.h"
+#include "sound/u_SpectrumView.h"
 #include "support/Fifo.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
@@ -27,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -34,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -139,6 +143,87 @@ void expectUntickedBoxReads(QWidget* window, const QImage& image, QCheckBox* box
         << style.toStdString() << ": " << box->objectName().toStdString();
 }
 
+// The colour a rule of the sheet (found by its selector) gives the property.
+QRgb sheetColour(const QString& style, const QString& selector, const QString& property) {
+    const skins::LoadedSheet sheet = skins::loadSheet(skins::sheetPath(style));
+    for (const skins::Rule& r : sheet.parsed.rules)
+        if (r.selectors.contains(selector))
+            if (const auto c = skins::firstColour(r.value(property)))
+                return qRgb(c->r, c->g, c->b);
+    ADD_FAILURE() << style.toStdString() << ": no " << property.toStdString() << " for "
+                  << selector.toStdString();
+    return 0;
+}
+
+bool showsColour(const QImage& image, const QRect& area, QRgb wanted) {
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(wanted)) <= 8 &&
+                std::abs(qGreen(p) - qGreen(wanted)) <= 8 &&
+                std::abs(qBlue(p) - qBlue(wanted)) <= 8)
+                return true;
+        }
+    return false;
+}
+
+// Bars 20 pixels high on the spectrum panel, then a silent frame (bars sink 3 pixels, peak
+// marks 1), grabbed: background at the top, bar at the bottom and the peak mark above the
+// sunken bar, all in the first column.
+std::array<QRgb, 3> spectrumFrame(TForm1& f) {
+    auto* box = f.findChild<QWidget*>(QStringLiteral("PB_Spectrum"));
+    auto* view = f.findChild<SpectrumView*>();
+    if (!box || !view || !view->spectrum() || box->height() < 30) {
+        ADD_FAILURE() << "no spectrum panel to draw on";
+        return {};
+    }
+    std::array<float, TSpectrum::kFftValues> fft{};
+    for (size_t i = 5; i < 134; ++i)
+        fft[i] = 0.04f;
+    view->spectrum()->Draw(fft.data());
+    fft.fill(0);
+    view->spectrum()->Draw(fft.data());
+    view->showChanges();
+    const QImage shot = box->grab().toImage();
+    const int h = shot.height();
+    return {shot.pixel(1, 0), shot.pixel(1, h - 1), shot.pixel(1, h - 19)};
+}
+
+// A click on the "Equalizer" label, as the user switches the equalizer on or off.
+void switchEqualizer(TForm1& f, bool on) {
+    setIniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, on ? 0 : 1);
+    auto* label = f.findChild<QLabel*>(QStringLiteral("lbl_callEqualizer"));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2),
+                        label->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(label, &release);
+    EXPECT_EQ(iniInt(SettingsKeys::kSettings, SettingsKeys::kEqualizerActive, -1), on ? 1 : 0);
+}
+
+// The "Equalizer" label on and off: on, it shows the style's colour for it, readable on the
+// window; off, that colour is gone.
+void expectEqualizerLabel(TForm1& f, const QString& style) {
+    auto* label = f.findChild<QLabel*>(QStringLiteral("lbl_callEqualizer"));
+    ASSERT_NE(label, nullptr);
+    const QRgb on =
+        sheetColour(style, QStringLiteral("QLabel#lbl_callEqualizer[equalizerOn=\"true\"]"),
+                    QStringLiteral("color"));
+    const QRect area(label->mapTo(&f, QPoint(0, 0)), label->size());
+    switchEqualizer(f, true);
+    QApplication::processEvents();
+    QImage image = f.grab().toImage();
+    const QRgb surface = image.pixel(area.topLeft() + QPoint(1, 1));
+    EXPECT_TRUE(showsColour(image, area, on)) << style.toStdString() << ": equalizer on";
+    EXPECT_GE(strongestContrast(image, area.adjusted(1, 1, -1, -1), surface), 4.5)
+        << style.toStdString() << ": equalizer on";
+    EXPECT_GE(contrast(on, surface), 4.5) << style.toStdString();
+    switchEqualizer(f, false);
+    QApplication::processEvents();
+    image = f.grab().toImage();
+    EXPECT_FALSE(showsColour(image, area, on)) << style.toStdString() << ": equalizer off";
+}
+
 class Styles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -212,7 +297,31 @@ TEST_F(Styles, EveryStyleOnEveryWindowReads) {
         const QRgb track = barImage.pixel(bar->width() / 2, bar->height() - 3);
         EXPECT_GE(strongestContrast(barImage, QRect(0, 0, bar->width(), 30), track), 3.0)
             << name.toStdString();
+        // The spectrum panel is drawn in the style's colours, not as a white box.
+        const QString box = QStringLiteral("QWidget#PB_Spectrum");
+        const std::array<QRgb, 3> frame = spectrumFrame(f);
+        EXPECT_EQ(frame[0], sheetColour(name, box, QStringLiteral("qproperty-backcolor")))
+            << name.toStdString();
+        EXPECT_EQ(frame[1], sheetColour(name, box, QStringLiteral("qproperty-barcolor")))
+            << name.toStdString();
+        EXPECT_EQ(frame[2], sheetColour(name, box, QStringLiteral("qproperty-peakcolor")))
+            << name.toStdString();
+        expectEqualizerLabel(f, name);
     }
+    // Without any sheet the plain look returns: black bars on white, the label's fixed green.
+    qApp->setStyleSheet(QString());
+    QApplication::processEvents();
+    const std::array<QRgb, 3> plain = spectrumFrame(f);
+    EXPECT_EQ(plain[0], qRgb(255, 255, 255));
+    EXPECT_EQ(plain[1], qRgb(0, 0, 0));
+    switchEqualizer(f, true);
+    auto* label = f.findChild<QLabel*>(QStringLiteral("lbl_callEqualizer"));
+    EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("#008000")));
+    // A style chosen then takes over the label's colour again.
+    ASSERT_TRUE(applySkin(names.first()).isEmpty());
+    QApplication::processEvents();
+    EXPECT_TRUE(label->styleSheet().isEmpty());
+    EXPECT_TRUE(label->property("equalizerOn").toBool());
 }
 
 // What is chosen in the dialog is stored at once, and a new main window reading the settings

@@ -202,6 +202,53 @@ TEST(Spectrum, RepaintingWhatMovedGivesTheSameFramesAsDrawingWhole) {
     }
 }
 
+// New colours while nothing plays: the last frame is painted again in them, the bars where
+// they stood, exactly as if the colours had been there from the start, and later frames go
+// on from there.
+TEST(Spectrum, RedrawShowsTheLastFrameInNewColours) {
+    struct Case {
+        const char* name;
+        int drawType;
+        bool fit;
+    } cases[] = {{"columns", 1, false}, {"fitted columns", 1, true}, {"lines", 0, false}};
+    for (const Case& c : cases) {
+        SpectrumStyle plain;
+        plain.DrawType = c.drawType;
+        plain.FitWidth = c.fit;
+        plain.SpecHeight = 55;
+        plain.BkgColor = 0xffffffff;
+        plain.PenColor = 0xff000000;
+        plain.PeakColor = 0xffffffff;
+        SpectrumStyle dark = plain;
+        dark.BkgColor = 0xff15202a;
+        dark.PenColor = 0xff35c2d8;
+        dark.PeakColor = 0xffd8e6ec;
+        TSpectrum changed(400, 60, plain), always(400, 60, dark);
+        Fft fft{};
+        for (int frame = 0; frame < 6; ++frame) {
+            for (size_t i = 5; i < 134; ++i)
+                fft[i] = frame < 3 ? float(i % 40) / 500.0f : 0.0f;
+            changed.Draw(fft.data());
+            always.Draw(fft.data());
+        }
+        const auto bars = changed.FFTFallOff();
+        changed.setStyle(dark);
+        changed.Redraw();
+        EXPECT_EQ(changed.FFTFallOff(), bars) << c.name << ": the bars did not stand still";
+        EXPECT_FALSE(changed.changed().empty());
+        auto same = [&](const char* when) {
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 400; ++x)
+                    ASSERT_EQ(changed.pixel(x, y), always.pixel(x, y))
+                        << c.name << " " << when << " at " << x << "," << y;
+        };
+        same("after the redraw");
+        changed.Draw(fft.data());
+        always.Draw(fft.data());
+        same("on the next frame");
+    }
+}
+
 TEST(Spectrum, FeedDrawsOnlyForAPlayingChannel) {
     SpectrumFeed feed;
     TSpectrum s(10, 10);
