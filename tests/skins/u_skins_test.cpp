@@ -187,7 +187,13 @@ std::array<QRgb, 3> spectrumFrame(TForm1& f) {
     view->showChanges();
     const QImage shot = box->grab().toImage();
     const int h = shot.height();
-    return {shot.pixel(1, 0), shot.pixel(1, h - 1), shot.pixel(1, h - 19)};
+    // The position timer may add a silent frame of its own: the mark is the first pixel from
+    // the top that is not background.
+    int mark = 0;
+    while (mark < h - 1 && shot.pixel(1, mark) == shot.pixel(1, 0))
+        ++mark;
+    EXPECT_LT(h - mark, 21) << "the mark stands above the bars";
+    return {shot.pixel(1, 0), shot.pixel(1, h - 1), shot.pixel(1, mark)};
 }
 
 // A click on the "Equalizer" label, as the user switches the equalizer on or off.
