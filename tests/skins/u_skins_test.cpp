@@ -219,6 +219,8 @@ void expectEqualizerLabel(TForm1& f, const QString& style) {
     switchEqualizer(f, true);
     QApplication::processEvents();
     QImage image = f.grab().toImage();
+    image.copy(area.adjusted(-60, -8, 160, 8))
+        .save(shotFolder() + style + QStringLiteral("-equalizer-on.png"));
     const QRgb surface = image.pixel(area.topLeft() + QPoint(1, 1));
     EXPECT_TRUE(showsColour(image, area, on)) << style.toStdString() << ": equalizer on";
     EXPECT_GE(strongestContrast(image, area.adjusted(1, 1, -1, -1), surface), 4.5)
