@@ -15,6 +15,7 @@
 #include "skins/u_Styles.h"
 #include "sound/Spectrum.h"
 #include "sound/u_Equalizer.h"
+#include "sound/u_SpectrumBox.h"
 #include "sound/u_SpectrumView.h"
 #include "support/Fifo.h"
 #include "support/GuiApp.h"
@@ -464,4 +465,40 @@ TEST_F(Styles, MissingDefaultFileStartsSilently) {
     EXPECT_TRUE(answers.texts.isEmpty());
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+}
+
+// The spectrum box takes only whole, opaque colours from a sheet: a sheet written by hand
+// with a see-through or broken value keeps the colour the box had, and a sheet taken away
+// brings the plain colours back.
+TEST_F(Styles, SpectrumBoxTakesOnlyOpaqueColours) {
+    const struct {
+        const char* sheet;
+        QColor back, bar;
+    } cases[] = {
+        {"qproperty-backColor: #102030; qproperty-barColor: #f0e0d0;", QColor(0x10, 0x20, 0x30),
+         QColor(0xf0, 0xe0, 0xd0)},
+        {"qproperty-backColor: rgba(16, 32, 48, 10); qproperty-barColor: #f0e0d0;",
+         SpectrumBox::kPlainBack, QColor(0xf0, 0xe0, 0xd0)},
+        {"qproperty-backColor: transparent; qproperty-barColor: nonsense;", SpectrumBox::kPlainBack,
+         SpectrumBox::kPlainBar},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* box = new SpectrumBox(&window);
+        box->setObjectName(QStringLiteral("PB_Spectrum"));
+        QSignalSpy changed(box, &SpectrumBox::coloursChanged);
+        qApp->setStyleSheet(QStringLiteral("QWidget#PB_Spectrum { %1 }").arg(c.sheet));
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(box->backColor(), c.back) << c.sheet;
+        EXPECT_EQ(box->barColor(), c.bar) << c.sheet;
+        EXPECT_EQ(box->peakColor(), SpectrumBox::kPlainPeak) << c.sheet;
+        EXPECT_EQ(changed.isEmpty(),
+                  c.back == SpectrumBox::kPlainBack && c.bar == SpectrumBox::kPlainBar)
+            << c.sheet;
+        qApp->setStyleSheet(QString());
+        QApplication::processEvents();
+        EXPECT_EQ(box->backColor(), SpectrumBox::kPlainBack) << c.sheet;
+        EXPECT_EQ(box->barColor(), SpectrumBox::kPlainBar) << c.sheet;
+    }
 }
