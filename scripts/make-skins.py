@@ -71,7 +71,8 @@ SKINS = [
         buttonHover="#1f1f1f", pressed="#ffff00", pressedText="#000000", selection="#ffff00",
         selectionText="#000000", accent="#ffff00", fill="#ffff00", scroll="#ffffff",
         tick="#ffffff", tickChecked="#ffffff", heading="#ffff00", track="#000000",
-        groove="#5c5c5c", focus="#00ffff", grid="#8a8a8a", hover="#2a2a2a")),
+        groove="#5c5c5c", focus="#00ffff", grid="#8a8a8a", hover="#2a2a2a",
+        equalizerOn="#00ff00")),
     ("High Contrast Light", "white with black text and deep blue marks, for the strongest "
      "contrast in daylight.", dict(LIGHT, borderWidth="2px",
         window="#ffffff", text="#000000", muted="#555555", panel="#ffffff", panelText="#000000",
@@ -79,7 +80,7 @@ SKINS = [
         buttonHover="#e6e6ff", pressed="#0000b8", selection="#0000b8", selectionText="#ffffff",
         accent="#0000b8", fill="#0000b8", scroll="#000000", tick="#000000",
         tickChecked="#000000", heading="#0000b8", track="#ffffff", groove="#9a9a9a",
-        focus="#b80000", grid="#7a7a7a", hover="#dcdcff")),
+        focus="#b80000", grid="#7a7a7a", hover="#dcdcff", equalizerOn="#006000")),
     ("Paper", "warm off-white like a page, with ink-blue accents.", dict(LIGHT,
         window="#f5f3ee", text="#1f1f1f", muted="#666459", panel="#e9e6df", panelText="#2f2d28",
         menu="#fbfaf7", base="#ffffff", alt="#f7f5f0", border="#c4bfb3", button="#ebe8e1",
@@ -145,7 +146,7 @@ def derived(colours):
     c.setdefault("spectrumPeak", c["text"])
     # The "Equalizer" label while the equalizer is on: green, lightened or darkened just
     # enough to read as text on the window.
-    c.setdefault("equalizerOn", readable("#008000", c["window"], 4.6))
+    c.setdefault("equalizerOn", readable("#008000", c["window"], 5.0))
     return c
 
 

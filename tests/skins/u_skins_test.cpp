@@ -15,6 +15,7 @@
 #include "skins/u_Styles.h"
 #include "sound/Spectrum.h"
 #include "sound/u_Equalizer.h"
+#include "sound/u_SpectrumBox.h"
 #include "sound/u_SpectrumView.h"
 #include "support/Fifo.h"
 #include "support/GuiApp.h"
@@ -187,7 +188,13 @@ std::array<QRgb, 3> spectrumFrame(TForm1& f) {
     view->showChanges();
     const QImage shot = box->grab().toImage();
     const int h = shot.height();
-    return {shot.pixel(1, 0), shot.pixel(1, h - 1), shot.pixel(1, h - 19)};
+    // The position timer may add a silent frame of its own: the mark is the first pixel from
+    // the top that is not background.
+    int mark = 0;
+    while (mark < h - 1 && shot.pixel(1, mark) == shot.pixel(1, 0))
+        ++mark;
+    EXPECT_LT(h - mark, 21) << "the mark stands above the bars";
+    return {shot.pixel(1, 0), shot.pixel(1, h - 1), shot.pixel(1, mark)};
 }
 
 // A click on the "Equalizer" label, as the user switches the equalizer on or off.
@@ -213,6 +220,8 @@ void expectEqualizerLabel(TForm1& f, const QString& style) {
     switchEqualizer(f, true);
     QApplication::processEvents();
     QImage image = f.grab().toImage();
+    image.copy(area.adjusted(-60, -8, 160, 8))
+        .save(shotFolder() + style + QStringLiteral("-equalizer-on.png"));
     const QRgb surface = image.pixel(area.topLeft() + QPoint(1, 1));
     EXPECT_TRUE(showsColour(image, area, on)) << style.toStdString() << ": equalizer on";
     EXPECT_GE(strongestContrast(image, area.adjusted(1, 1, -1, -1), surface), 4.5)
@@ -456,4 +465,40 @@ TEST_F(Styles, MissingDefaultFileStartsSilently) {
     EXPECT_TRUE(answers.texts.isEmpty());
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+}
+
+// The spectrum box takes only whole, opaque colours from a sheet: a sheet written by hand
+// with a see-through or broken value keeps the colour the box had, and a sheet taken away
+// brings the plain colours back.
+TEST_F(Styles, SpectrumBoxTakesOnlyOpaqueColours) {
+    const struct {
+        const char* sheet;
+        QColor back, bar;
+    } cases[] = {
+        {"qproperty-backColor: #102030; qproperty-barColor: #f0e0d0;", QColor(0x10, 0x20, 0x30),
+         QColor(0xf0, 0xe0, 0xd0)},
+        {"qproperty-backColor: rgba(16, 32, 48, 10); qproperty-barColor: #f0e0d0;",
+         SpectrumBox::kPlainBack, QColor(0xf0, 0xe0, 0xd0)},
+        {"qproperty-backColor: transparent; qproperty-barColor: nonsense;", SpectrumBox::kPlainBack,
+         SpectrumBox::kPlainBar},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* box = new SpectrumBox(&window);
+        box->setObjectName(QStringLiteral("PB_Spectrum"));
+        QSignalSpy changed(box, &SpectrumBox::coloursChanged);
+        qApp->setStyleSheet(QStringLiteral("QWidget#PB_Spectrum { %1 }").arg(c.sheet));
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(box->backColor(), c.back) << c.sheet;
+        EXPECT_EQ(box->barColor(), c.bar) << c.sheet;
+        EXPECT_EQ(box->peakColor(), SpectrumBox::kPlainPeak) << c.sheet;
+        EXPECT_EQ(changed.isEmpty(),
+                  c.back == SpectrumBox::kPlainBack && c.bar == SpectrumBox::kPlainBar)
+            << c.sheet;
+        qApp->setStyleSheet(QString());
+        QApplication::processEvents();
+        EXPECT_EQ(box->backColor(), SpectrumBox::kPlainBack) << c.sheet;
+        EXPECT_EQ(box->barColor(), SpectrumBox::kPlainBar) << c.sheet;
+    }
 }
