@@ -78,12 +78,9 @@ TEST_F(ToolCutsFaultsTest, EveryFailurePointLeavesTheOldOrTheNewList) {
         QStringList args;
         qsizetype cutsAfter;
     } cases[] = {
-        {{"cuts", "list", file}, 2},
-        {{"cuts", "add", file, "7", "8"}, 3},
-        {{"cuts", "remove", file, "1"}, 1},
-        {{"cuts", "clear", file}, 0},
-        {{"cuts", "sort", file}, 2},
-        {{"cuts", "sort", file, "--order", "1,2"}, 2},
+        {{"cuts", "list", file}, 2},        {{"cuts", "add", file, "7", "8"}, 3},
+        {{"cuts", "remove", file, "1"}, 1}, {{"cuts", "clear", file}, 0},
+        {{"cuts", "sort", file}, 2},        {{"cuts", "sort", file, "--order", "1,2"}, 2},
     };
     for (const Case& c : cases) {
         const QStringList args = c.args + QStringList{"--db", db};
@@ -128,16 +125,24 @@ TEST_F(ToolCutsFaultsTest, EveryFailurePointLeavesTheOldOrTheNewList) {
     }
 }
 
-// The commands that only read and write the database never reach for the sound server, so a
-// home without one (and without its client's files) stays without them.
-TEST_F(ToolCutsFaultsTest, CutCommandsLeaveTheSoundServerAlone) {
+// The cut commands only read and write the database, and decode and render open the "No sound"
+// device: none of them reaches for the sound server, so a home without one (and without its
+// client library's files) stays without them.
+TEST_F(ToolCutsFaultsTest, CommandsWithoutSoundLeaveTheSoundServerAlone) {
+    const QString raw = home.path() + QStringLiteral("out.raw");
     for (const QStringList& args :
-         {QStringList{"cuts", "list", file}, QStringList{"cuts", "add", file, "7", "8"},
-          QStringList{"cuts", "remove", file, "3"}, QStringList{"cuts", "sort", file},
-          QStringList{"cuts", "clear", file}}) {
+         {QStringList{"cuts", "list", file, "--db", db},
+          QStringList{"cuts", "add", file, "7", "8", "--db", db},
+          QStringList{"cuts", "remove", file, "3", "--db", db},
+          QStringList{"cuts", "sort", file, "--db", db},
+          QStringList{"cuts", "clear", file, "--db", db},
+          QStringList{"decode", file, "--seconds", "1", "--raw", raw},
+          QStringList{"render", file, "--tempo", "10", "--seconds", "1", "--raw", raw}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const auto r = testsupport::run(testsupport::toolPath(), args + QStringList{"--db", db});
+        const auto r = testsupport::run(testsupport::toolPath(), args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
-    EXPECT_FALSE(QFileInfo::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/pulse")));
+    EXPECT_TRUE(QFileInfo(raw).size() > 0);
+    EXPECT_FALSE(
+        QFileInfo::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/pulse")));
 }
