@@ -229,12 +229,17 @@ BOOL BASS_SetConfigPtr(DWORD option, const void* value) {
 BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*) {
     if (freq < 8000 || freq > 384000)
         return fail(BASS_ERROR_FREQ, FALSE);
-    refreshDeviceList();
+    // "No sound" is a clock of our own: asking the sound server for its sinks would only
+    // connect a client library that aborts the process when it cannot close a file.
+    if (device != 0)
+        refreshDeviceList();
     int count;
     {
         std::lock_guard lock(dev().mu);
         if (dev().output)
             return fail(BASS_ERROR_ALREADY, FALSE);
+        if (dev().list.empty())
+            dev().list.push_back({"No sound", ""});
         count = int(dev().list.size());
     }
     // The default is the sound server when one answers, else the clock of "No sound".

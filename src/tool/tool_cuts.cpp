@@ -66,14 +66,16 @@ const ToolCommand kCutsSortCommand{
 
 namespace {
 
-// The open database and, when the file decodes, the stream that converts positions.
+// The open database and, when the file decodes, the stream that converts positions. The
+// stream only decodes, so no output device is opened: the cut lists need no sound.
 class CutsSession {
 public:
-    CutsSession() { BASS_Init(0, 44100, 0, nullptr, nullptr); }
+    CutsSession() = default;
+    CutsSession(const CutsSession&) = delete;
+    CutsSession& operator=(const CutsSession&) = delete;
     ~CutsSession() {
         if (stream_)
             BASS_StreamFree(stream_);
-        BASS_Free();
     }
     bool openDb(const ToolArgs& a, const QString& name) {
         const QString file = a.value(QStringLiteral("db"));
