@@ -36,6 +36,7 @@ BatchOptionsBox::BatchOptionsBox(QWidget* parent, std::function<void(const QStri
     targetLabel_->setBuddy(target_);
 
     auto* form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(jobsLabel_, jobs_);
     form->addRow(modeLabel_, mode_);
     form->addRow(targetLabel_, target_);

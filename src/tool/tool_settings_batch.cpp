@@ -3,6 +3,7 @@
 // writers, then prints what the next conversion or normalisation will use as one JSON line:
 // {"jobs", "mode", "target_lufs"}.
 #include "base/BatchSettings.h"
+#include "base/IniFile.h"
 #include "base/Paths.h"
 #include "tool/Commands.h"
 #include "tool/ToolArgs.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <optional>
 
 using namespace batchsettings;
 

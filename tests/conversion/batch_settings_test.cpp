@@ -8,6 +8,7 @@
 #include "base/IniFile.h"
 #include "base/Paths.h"
 #include "base/SettingsKeys.h"
+#include "base/Texts.h"
 #include "conversion/BatchJobs.h"
 #include "conversion/Normalizer.h"
 #include "support/BatchSupport.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -184,8 +186,11 @@ TEST_F(BatchSettingsTest, EveryFailurePointLeavesAWholeStateBehind) {
             continue;
         }
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(QString::fromUtf8(r.err).contains(fileErrorCause(f.io ? EIO : ENOSPC)))
-            << r.err.toStdString();
+        // The tool speaks English.
+        const int language = std::exchange(Language, 2);
+        const QString cause = fileErrorCause(f.io ? EIO : ENOSPC);
+        Language = language;
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(cause)) << r.err.toStdString();
         EXPECT_EQ(testsupport::strayFiles(home_.path(), files), QStringList());
     }
 }
