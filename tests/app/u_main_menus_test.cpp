@@ -44,11 +44,16 @@ namespace {
 
 // Entries not walked, each with why. Everything else in the window's menus is walked.
 const std::map<QString, const char*> kNotYetBuilt = {
-    {QStringLiteral("nachUpdatessuchen1"), "asks a web server; the update window test walks it against a local one"},
-    {QStringLiteral("AudioCD_konvertieren/-> wav"), "needs a disc; the CD window test rips from this menu"},
-    {QStringLiteral("AudioCD_konvertieren/-> mp3"), "needs a disc; the CD window test rips from this menu"},
-    {QStringLiteral("AudioCD_konvertieren/-> ogg"), "needs a disc; the CD window test rips from this menu"},
-    {QStringLiteral("AudioCD_konvertieren/-> flac"), "needs a disc; the CD window test rips from this menu"},
+    {QStringLiteral("nachUpdatessuchen1"),
+     "asks a web server; the update window test walks it against a local one"},
+    {QStringLiteral("AudioCD_konvertieren/-> wav"),
+     "needs a disc; the CD window test rips from this menu"},
+    {QStringLiteral("AudioCD_konvertieren/-> mp3"),
+     "needs a disc; the CD window test rips from this menu"},
+    {QStringLiteral("AudioCD_konvertieren/-> ogg"),
+     "needs a disc; the CD window test rips from this menu"},
+    {QStringLiteral("AudioCD_konvertieren/-> flac"),
+     "needs a disc; the CD window test rips from this menu"},
     {QStringLiteral("Aufnahme1"),
      "recording needs a sound server; the recording window test walks this entry"},
 };
@@ -336,9 +341,15 @@ TEST_F(MainMenus, EveryEntryDoesSomethingVisible) {
              *why = QStringLiteral("the title did not start again on a new channel");
              return f.player()->isPlaying() && chan != 0 && chan != chanBefore;
          }},
-        {"Copyrights1", nothing, dialog("QMessageBox")},
+        {"Copyrights1", nothing, dialog("TfrmCopyrights")},
         {"Hilfe3", nothing, dialog("QMessageBox")},
-        {"berVaskelo1", nothing, dialog("QMessageBox")},
+        {"berVaskelo1", nothing, dialog("TFrmAbout")},
+        {"Einstellungen1", nothing, dialog("TfrmEinstellungen")},
+        {"Skinauswhlen1", nothing, dialog("Tfrm_Styles")},
+        // Hidden in the menu (the settings dialog's button reaches it); shown for the walk.
+        {"Dateienregistrieren1",
+         [&] { entries[QStringLiteral("Dateienregistrieren1")]->setVisible(true); },
+         dialog("QMessageBox")},
         {"ffmpegversion1", nothing, dialog("QMessageBox")},
         {"normalize_audiofile", nothing, fileExists(ClearedSoundDir + "second.mp3")},
         {"AmazonCoversuchen1", nothing,
