@@ -134,7 +134,10 @@ TEST_F(ToolCdTest, DataTracksAreMarkedAndDataOnlyDiscsRefused) {
 
 TEST_F(ToolCdTest, WavAndFlacRipsEqualTheDiscSampleForSample) {
     for (const char* format : {"wav", "flac"}) {
-        const auto r = tool({"cd", "rip", disc_.cue, "--format", format, "--to", out_});
+        // A folder of its own per format: the album folder is named after the second of the
+        // run, so two quick runs would share it.
+        const QString to = out_ + "/" + format;
+        const auto r = tool({"cd", "rip", disc_.cue, "--format", format, "--to", to});
         const auto lines = jsonLines(r.out);
         ASSERT_EQ(lines.size(), 3) << r.err.toStdString();
         EXPECT_EQ(r.exitCode, 0);
