@@ -6,6 +6,7 @@
 #include "base/SafeFile.h"
 #include "base/SettingsKeys.h"
 #include "base/Texts.h"
+#include "base/WavHeader.h"
 #include "cd/CdReader.h"
 
 #include <QDir>
@@ -28,28 +29,7 @@ constexpr qint64 kMaxCoverBytes = 16 * 1024 * 1024;
 // The 44-byte header with the final sizes: a track's length is known before it is read, so
 // the file is written front to back and is never patched.
 QByteArray waveHeader(qint64 dataBytes) {
-    QByteArray h;
-    auto le32 = [&h](quint32 v) {
-        const quint32 x = qToLittleEndian(v);
-        h.append(reinterpret_cast<const char*>(&x), 4);
-    };
-    auto le16 = [&h](quint16 v) {
-        const quint16 x = qToLittleEndian(v);
-        h.append(reinterpret_cast<const char*>(&x), 2);
-    };
-    h += "RIFF";
-    le32(quint32(36 + dataBytes));
-    h += "WAVEfmt ";
-    le32(16);
-    le16(1);
-    le16(2);
-    le32(44100);
-    le32(44100 * 4);
-    le16(4);
-    le16(16);
-    h += "data";
-    le32(quint32(dataBytes));
-    return h;
+    return pcm16WavHeader(44100, 2, quint32(dataBytes));
 }
 
 QString hiddenPart(const QString& path) {

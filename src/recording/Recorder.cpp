@@ -1,6 +1,7 @@
 #include "recording/Recorder.h"
 
 #include "base/Texts.h"
+#include "base/WavHeader.h"
 #include "recording/Devices.h"
 #include "recording/WavFile.h"
 
@@ -21,22 +22,7 @@ namespace {
 // The WAV header that goes ahead of the samples on an encoder's standard input. The sizes are
 // the largest values, which readers take as "up to the end of the stream".
 QByteArray pipeHeader(int rate, int channels) {
-    QByteArray h(44, '\0');
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
-    std::memcpy(h.data(), "RIFF", 4);
-    put32(4, 0xFFFFFFFFu);
-    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, quint16(channels));
-    put32(24, quint32(rate));
-    put32(28, quint32(rate * channels * 2));
-    put16(32, quint16(channels * 2));
-    put16(34, 16);
-    std::memcpy(h.data() + 36, "data", 4);
-    put32(40, 0xFFFFFFFFu);
-    return h;
+    return pcm16WavHeader(rate, channels, 0xFFFFFFFFu);
 }
 
 } // namespace

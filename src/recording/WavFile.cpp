@@ -2,6 +2,7 @@
 
 #include "base/FileErrors.h"
 #include "base/Texts.h"
+#include "base/WavHeader.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -17,22 +18,7 @@ namespace {
 constexpr qint64 kHeaderBytes = 44;
 
 QByteArray header(int rate, int channels, quint32 dataBytes) {
-    QByteArray h(int(kHeaderBytes), '\0');
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
-    std::memcpy(h.data(), "RIFF", 4);
-    put32(4, dataBytes + 36);
-    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, quint16(channels));
-    put32(24, quint32(rate));
-    put32(28, quint32(rate * channels * 2));
-    put16(32, quint16(channels * 2));
-    put16(34, 16);
-    std::memcpy(h.data() + 36, "data", 4);
-    put32(40, dataBytes);
-    return h;
+    return pcm16WavHeader(rate, channels, dataBytes);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(WorkDirectoryTest, AWorkDirectoryThatCannotBeMadeChangesNothing) {
         bool needsNonRoot;
     };
     const Case cases[] = {
-        {"below a file", h + "afile/work", h + "afile/work/Converted-Audiofiles", ENOTDIR, false},
+        {"below a file", h + "afile/music", h + "afile/music/Converted-Audiofiles", ENOTDIR, false},
         {"a file named Records", h + "hasfile", h + "hasfile/Records", ENOTDIR, false},
         {"a FIFO named playlists", h + "hasfifo", h + "hasfifo/playlists", ENOTDIR, false},
         {"a folder without write access", h + "locked", h + "locked/Converted-Audiofiles", EACCES,
