@@ -124,7 +124,10 @@ HSTREAM openWith(bool mem, const void* file, DWORD flags, bool midi, DWORD freq 
         const int rate = freq > 1 ? int(freq) : int(dev().rate);
         dec = openMidiDecoder(path, rate, err);
     } else {
-        dec = openFfmpegDecoder(path, err);
+        audio::DecoderUse use;
+        use.onePass = (flags & BASS_STREAM_ONEPASS) != 0;
+        use.measureLength = !use.onePass || (flags & BASS_STREAM_PRESCAN) != 0;
+        dec = openFfmpegDecoder(path, err, use);
     }
     if (!dec)
         return fail(err ? err : BASS_ERROR_FILEFORM, 0u);

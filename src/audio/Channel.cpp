@@ -301,6 +301,10 @@ void TempoStream::takeSettings() {
     st_->setTempoChange(applied_.tempo);
     st_->setPitchSemiTones(double(applied_.pitch));
     st_->setRate(double(applied_.freq) / rate);
+    // Tempo alone leaves the rate stage at 1:1, where its interpolation copies the samples
+    // exactly; the anti-alias filter would only cost time there.
+    const bool transposes = applied_.pitch != 0.0f || applied_.freq != float(rate);
+    st_->setSetting(SETTING_USE_AA_FILTER, transposes ? 1 : 0);
     if (!applied_.neutral(rate))
         bypass_ = false;
 }

@@ -25,8 +25,19 @@ public:
     virtual int64_t position() const = 0;
 };
 
+// How a file decoder will be read.
+struct DecoderUse {
+    // Read once from start to end (the waveform scan): the codec may decode several frames
+    // at once on threads of its own, at the cost of latency nobody hears.
+    bool onePass = false;
+    // Measure the exact length in the background (a one-pass reader that does not ask for
+    // the length skips this second reading of the file).
+    bool measureLength = true;
+};
+
 // Opens a file with FFmpeg. On failure returns null and sets `error` to a BASS_ERROR_* code.
-std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error);
+std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error,
+                                           DecoderUse use = {});
 // Opens a MIDI file with FluidSynth and the General-MIDI soundfont; null when MIDI is not built.
 std::unique_ptr<Decoder> openMidiDecoder(const std::string& path, int rate, int& error);
 

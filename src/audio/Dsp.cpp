@@ -120,60 +120,51 @@ void PeakEq::processStereo(Band& b, float* data, int64_t frames) {
 }
 
 // All bands on both channels in one pass: band k of one frame overlaps band k+1 of the frame
-// before, where band-by-band passes wait on each band's own feedback. Samples stay in double
-// precision between the bands, so the result differs from separate passes (which store each
-// band's output as float) only in the last bit of a float.
+// before, where band-by-band passes wait on each band's own feedback. Left and right share one
+// two-lane register, so each multiply serves both channels with the same double arithmetic.
+// Samples stay in double precision between the bands, so the result differs from separate
+// passes (which store each band's output as float) only in the last bit of a float.
 bool PeakEq::processStereoCascade(float* data, int64_t frames) {
+    typedef double Pair __attribute__((vector_size(16)));
     struct Stage {
-        double b0, b1, b2, a1, a2, l1, l2, r1, r2;
+        Pair b0, b1, b2, a1, a2, z1, z2;
     };
     constexpr size_t kMaxStages = 32;
     Stage stages[kMaxStages];
     size_t n = 0;
-    for (const Band& b : bands_) {
+    for (Band& b : bands_) {
         if (b.identity)
             continue;
         if (b.params.lChannel >= 0 || n == kMaxStages)
             return false;
-        stages[n++] = {b.b0, b.b1, b.b2, b.a1, b.a2, 0, 0, 0, 0};
+        if (b.z1.size() != 2) {
+            b.z1.assign(2, 0.0);
+            b.z2.assign(2, 0.0);
+        }
+        stages[n++] = {Pair{b.b0, b.b0}, Pair{b.b1, b.b1}, Pair{b.b2, b.b2},
+                       Pair{b.a1, b.a1}, Pair{b.a2, b.a2}, Pair{b.z1[0], b.z1[1]},
+                       Pair{b.z2[0], b.z2[1]}};
+    }
+    for (int64_t i = 0; i < frames; ++i) {
+        Pair x = {data[2 * i], data[2 * i + 1]};
+        for (size_t j = 0; j < n; ++j) {
+            Stage& st = stages[j];
+            const Pair y = st.b0 * x + st.z1;
+            st.z1 = st.b1 * x - st.a1 * y + st.z2;
+            st.z2 = st.b2 * x - st.a2 * y;
+            x = y;
+        }
+        data[2 * i] = float(x[0]);
+        data[2 * i + 1] = float(x[1]);
     }
     size_t k = 0;
     for (Band& b : bands_) {
         if (b.identity)
             continue;
-        if (b.z1.size() != 2) {
-            b.z1.assign(2, 0.0);
-            b.z2.assign(2, 0.0);
-        }
-        stages[k].l1 = b.z1[0];
-        stages[k].l2 = b.z2[0];
-        stages[k].r1 = b.z1[1];
-        stages[k].r2 = b.z2[1];
-        ++k;
-    }
-    for (int64_t i = 0; i < frames; ++i) {
-        double xl = data[2 * i], xr = data[2 * i + 1];
-        for (size_t j = 0; j < n; ++j) {
-            Stage& st = stages[j];
-            const double yl = st.b0 * xl + st.l1, yr = st.b0 * xr + st.r1;
-            st.l1 = st.b1 * xl - st.a1 * yl + st.l2;
-            st.r1 = st.b1 * xr - st.a1 * yr + st.r2;
-            st.l2 = st.b2 * xl - st.a2 * yl;
-            st.r2 = st.b2 * xr - st.a2 * yr;
-            xl = yl;
-            xr = yr;
-        }
-        data[2 * i] = float(xl);
-        data[2 * i + 1] = float(xr);
-    }
-    k = 0;
-    for (Band& b : bands_) {
-        if (b.identity)
-            continue;
-        b.z1[0] = stages[k].l1;
-        b.z2[0] = stages[k].l2;
-        b.z1[1] = stages[k].r1;
-        b.z2[1] = stages[k].r2;
+        b.z1[0] = stages[k].z1[0];
+        b.z1[1] = stages[k].z1[1];
+        b.z2[0] = stages[k].z2[0];
+        b.z2[1] = stages[k].z2[1];
         ++k;
     }
     return true;

@@ -192,6 +192,10 @@ public:
         AVDictionary* codecOpts = nullptr;
         if (codec->id == AV_CODEC_ID_AC3 || codec->id == AV_CODEC_ID_EAC3)
             av_dict_set(&codecOpts, "cons_noisegen", "1", 0);
+        if (frameThreads_) {
+            dec_->thread_count = 0; // one per core
+            dec_->thread_type = FF_THREAD_FRAME;
+        }
         rc = avcodec_open2(dec_, codec, &codecOpts);
         av_dict_free(&codecOpts);
         if (rc < 0)
@@ -225,10 +229,13 @@ public:
 
     // Opens on the container's estimate of the length and leaves the exact length (and the
     // packet marks of counted streams) to a scan on a thread of its own.
-    int init() {
+    int init(DecoderUse use) {
+        frameThreads_ = use.onePass;
         const int rc = open();
         if (rc != BASS_OK)
             return rc;
+        if (!use.measureLength)
+            return BASS_OK;
         scan_ = std::make_shared<ScanResult>();
         scanThread_ = std::thread(&FfmpegDecoder::scanTitle, path_,
                                   clock_ == Clock::Counted || scanIndexes_, scan_);
@@ -693,6 +700,7 @@ private:
     }
 
     std::string path_;
+    bool frameThreads_ = false;
     const std::atomic<bool>* cancel_ = nullptr; // set on the scan's own decoders
     FileInput input_;
     AVFormatContext* fmt_ = nullptr;
@@ -731,11 +739,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error) {
+std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error, DecoderUse use) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     auto dec = std::make_unique<FfmpegDecoder>(path);
-    error = dec->init();
+    error = dec->init(use);
     if (error != BASS_OK)
         return nullptr;
     return dec;

@@ -65,6 +65,8 @@ constexpr DWORD BASS_FX_FREESOURCE = 0x10000;
 constexpr DWORD BASS_STREAM_PRESCAN = 0x20000;
 constexpr DWORD BASS_STREAM_AUTOFREE = 0x40000;
 constexpr DWORD BASS_STREAM_DECODE = 0x200000;
+// Ours: a decoding stream read once from start to end (see audio::DecoderUse::onePass).
+constexpr DWORD BASS_STREAM_ONEPASS = 0x1000000;
 constexpr DWORD BASS_MUSIC_DECODE = BASS_STREAM_DECODE;
 constexpr DWORD BASS_UNICODE = 0x80000000;
 

@@ -11,8 +11,10 @@
 #include <cmath>
 
 HSTREAM openCutStream(const QString& path, DWORD extraFlags) {
-    // Cut positions and the waveform geometry rest on the exact length.
-    const DWORD flags = BASS_STREAM_DECODE | BASS_STREAM_PRESCAN | extraFlags;
+    // Cut positions and the waveform geometry rest on the exact length; a stream that is only
+    // read through once (the waveform's) counts its own position and needs no length.
+    const bool scanOnly = (extraFlags & BASS_STREAM_ONEPASS) && !(extraFlags & BASS_STREAM_PRESCAN);
+    const DWORD flags = BASS_STREAM_DECODE | (scanOnly ? 0 : BASS_STREAM_PRESCAN) | extraFlags;
     if (isMidiExtension(path))
         return playMidi(path, flags);
     HSTREAM h = SetExtStreamCreate(path, flags);
@@ -79,7 +81,7 @@ QString CutEditor::open(const QString& path, int viewWidth) {
 bool CutEditor::f_PlayFile() {
     if (!scanner_ || geometry_.bytesPerColumn == 0)
         return false;
-    const HSTREAM chan2 = openCutStream(path_, BASS_FX_FREESOURCE);
+    const HSTREAM chan2 = openCutStream(path_, BASS_STREAM_ONEPASS);
     if (!chan2)
         return false;
     scanner_->start(chan2);

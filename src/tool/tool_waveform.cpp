@@ -39,7 +39,7 @@ int runWaveform(const QStringList& args) {
         toolError(QStringLiteral("waveform: %1: %2").arg(file, p));
         return 1;
     }
-    const HSTREAM h = openCutStream(file);
+    const HSTREAM h = openCutStream(file, BASS_STREAM_ONEPASS | BASS_STREAM_PRESCAN);
     if (!h) {
         toolError(QStringLiteral("waveform: %1: %2").arg(file, openProblem(BASS_ErrorGetCode())));
         return 1;
