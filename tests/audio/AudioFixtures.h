@@ -270,6 +270,8 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
         {"mov", "a.mov", aac},
         {"ac3", "a.ac3", {QStringLiteral("-c:a"), QStringLiteral("ac3")}},
         {"tta", "a.tta", {QStringLiteral("-c:a"), QStringLiteral("tta")}},
+        {"wv", "a.wv", {QStringLiteral("-c:a"), QStringLiteral("wavpack")}},
+        {"au", "a.au", {QStringLiteral("-c:a"), QStringLiteral("pcm_s16be")}},
     };
     for (const auto& f : viaFfmpeg)
         have(QLatin1String(f.type), QLatin1String(f.file),
@@ -284,7 +286,7 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
 // runs never see half a set.
 inline std::vector<Fixture> cachedSet(double seconds) {
     const QString root = testsupport::buildDir() + QStringLiteral("/test-fixtures");
-    const QString final = root + QStringLiteral("/audio-v2-%1s").arg(seconds);
+    const QString final = root + QStringLiteral("/audio-v3-%1s").arg(seconds);
     QDir().mkpath(root);
     if (!QFileInfo::exists(final + QStringLiteral("/complete"))) {
         QTemporaryDir tmp(root + QStringLiteral("/making-XXXXXX"));
