@@ -7,17 +7,18 @@
 #
 # usage: bench/playback.sh [--build DIR] [--seconds N] [--rounds R] [--sink-rate HZ]
 #                          [--file-rate HZ] [--from S] [--offscreen] [--count-x] [--spectrum]
-#                          [--tool] [--other-build DIR] [--effects]
+#                          [--tool] [--other-build DIR] [--effects] [--both]
 #   --from S     count CPU from S seconds after each start (steady playback; default 0 = all)
 #   --count-x    add the X server's CPU as well (the window's repaints cost it work)
 #   --spectrum   the program shows its spectrum (off by default)
 #   --tool       adds `vaskelo-tool play FILE --seconds N`: the audio path without a window
 #   --other-build DIR  adds the program of another build folder (before and after a change)
 #   --effects    adds the program with tempo +25 %, the "Bass" equalizer and the spectrum on
+#   --both       adds the program with the spectrum on beside the one with it off, in one run
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=build seconds=30 rounds=7 sink_rate=44100 file_rate=44100 skip=0 offscreen=0 count_x=0
-spectrum=0 tool=0 other='' effects=0
+spectrum=0 tool=0 other='' effects=0 both=0
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$2; shift ;;
@@ -31,6 +32,7 @@ while [ $# -gt 0 ]; do
     --spectrum) spectrum=1 ;;
     --tool) tool=1 ;;
     --effects) effects=1 ;;
+    --both) both=1 ;;
     --other-build) other=$(cd "$2" && pwd); shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -101,6 +103,12 @@ cases=(--case "ffmpeg -re -f pulse"
   --case "vaskelo FILE" "$build/vaskelo $file")
 if [ -n "$other" ]; then
   cases+=(--case "vaskelo FILE (other build)" "$other/vaskelo $file")
+fi
+if [ "$both" = 1 ]; then
+  mkdir -p "$scratch/spectrum"
+  printf '[settings]\nPlayAfterFileSelect=1\nshowspectrum=1\n' >"$scratch/spectrum/vaskelo.ini"
+  cases+=(--case "vaskelo FILE, spectrum on"
+    "env VASKELO_DATA_DIR=$scratch/spectrum $build/vaskelo $file")
 fi
 if [ "$effects" = 1 ]; then
   mkdir -p "$scratch/effects"
