@@ -18,7 +18,9 @@ for f in tests/audio/*_test.cpp tests/playback/*_test.cpp tests/cutmodule/*_test
 done
 cmake --build build-tsan -j "${JOBS:-2}" --target "${targets[@]}" || exit 2
 
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
+# die_after_fork=0: the cut tests start ffmpeg through QProcess while threads run, which the
+# sanitizer would otherwise end at the first thread started after the fork.
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 die_after_fork=0 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 logs=build-tsan/tsan-logs
 rm -rf "$logs" && mkdir -p "$logs"
