@@ -105,6 +105,11 @@ struct Walker {
     QList<ScanEntry>* out;
     const std::function<void()>* tick;
     int sinceTick = 0;
+    // One folder's names, items and sort slots at a time, kept for the next folder so they
+    // stop growing after the first few.
+    std::string names;
+    std::vector<Item> items;
+    std::vector<SortSlot> files, subfolders;
 
     void walk(const QString& folder) {
         const QByteArray native = QFile::encodeName(folder);
@@ -112,8 +117,8 @@ struct Walker {
         if (!dir)
             return;
         const int fd = ::dirfd(dir);
-        std::string names; // every name of the folder, one allocation instead of one each
-        std::vector<Item> items;
+        names.clear();
+        items.clear();
         while (dirent* e = ::readdir(dir)) {
             const char* n = e->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -131,10 +136,11 @@ struct Walker {
             }
         }
         ::closedir(dir);
-        const auto bytesOf = [&names](const Item& i) {
+        const auto bytesOf = [this](const Item& i) {
             return std::string_view(names).substr(i.at, i.size);
         };
-        std::vector<SortSlot> files, subfolders;
+        files.clear();
+        subfolders.clear();
         for (uint32_t i = 0; i < items.size(); ++i)
             (items[i].kind == EntryKind::Folder ? subfolders : files)
                 .push_back({items[i].ascii ? naturalKey(bytesOf(items[i])) : 0, i});
@@ -155,8 +161,11 @@ struct Walker {
             const bool playable = !isDir && playableBytes(bytesOf(item), item.name);
             out->append({folder, std::move(item.name), isDir, playable});
         }
-        for (const SortSlot& s : subfolders) {
-            const QString& name = items[s.item].name;
+        QStringList below;
+        below.reserve(qsizetype(subfolders.size()));
+        for (const SortSlot& s : subfolders)
+            below.append(std::move(items[s.item].name));
+        for (const QString& name : below) {
             out->append({folder, name, true, false});
             walk(folder + name + QLatin1Char('/'));
         }

@@ -13,6 +13,8 @@ struct ScanEntry {
     bool isDir = false;
     bool playable = false; // a file whose name isPlayable
 };
+// A scan's list grows by moving its memory, not by moving entry after entry.
+Q_DECLARE_TYPEINFO(ScanEntry, Q_RELOCATABLE_TYPE);
 
 // Every entry below folder (files and folders), in scan order. tick() is called every few
 // hundred entries so the window can handle pending events.
