@@ -19,6 +19,8 @@ namespace bench {
 struct Case {
     std::string label;
     std::function<void()> run;
+    // Runs untimed before every run, e.g. to hand the next run a fresh, empty list.
+    std::function<void()> setup = {};
 };
 
 struct Figures {
@@ -55,12 +57,17 @@ inline std::vector<Figures> compare(const std::string& title, const std::vector<
                                     int rounds = 7, bool quiet = false, Cpu cpu = Cpu::Process) {
     const auto cpuNow = cpu == Cpu::WithChildren ? processAndChildrenCpuSeconds : processCpuSeconds;
     std::vector<Figures> figs(cases.size());
-    for (const Case& c : cases) // warm-up: page cache and first-use costs on both sides
+    for (const Case& c : cases) { // warm-up: page cache and first-use costs on both sides
+        if (c.setup)
+            c.setup();
         c.run();
+    }
     for (int r = 0; r < rounds; ++r) {
         for (size_t k = 0; k < cases.size(); ++k) {
             // Alternate the order so a drift in machine load hits every side alike.
             const size_t i = (r % 2 == 0) ? k : cases.size() - 1 - k;
+            if (cases[i].setup)
+                cases[i].setup();
             const double cpu0 = cpuNow();
             const auto t0 = std::chrono::steady_clock::now();
             cases[i].run();

@@ -3,7 +3,7 @@
 #   loading playlists of 10k, 100k and 300k entries with `vaskelo-tool playlist load` (the
 #   window's store and model) against bench_stat_list, a C loop that stats the same paths;
 #   scanning a dropped 50k-file tree with `vaskelo-tool playlist scan` (the window's drop)
-#   against `find DIR -type f`.
+#   against `find DIR -type f`. bench_lists makes the same comparisons inside one process.
 # usage: bench/lists.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd); rounds=${2:-7}

@@ -1,44 +1,19 @@
-/* The floor for loading a playlist: reads the playlist file, takes the path out of each entry
- * line and stats it, nothing else. Prints the number of paths that are existing files. */
+/* The floor for loading a playlist as a process of its own: stats every listed path and prints
+ * the number of paths that are existing files. */
+#include "stat_list.h"
+
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s FILE.vsk\n", argv[0]);
         return 2;
     }
-    FILE* f = fopen(argv[1], "rb");
-    if (!f) {
+    const long existing = stat_listed_files(argv[1]);
+    if (existing < 0) {
         perror(argv[1]);
         return 1;
     }
-    static const char open[] = "<entry name=\"";
-    static const char close[] = "</entry>";
-    const size_t closeLen = sizeof close - 1;
-    char* line = NULL;
-    size_t cap = 0;
-    ssize_t len;
-    long existing = 0;
-    while ((len = getline(&line, &cap, f)) > 0) {
-        while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
-            line[--len] = 0;
-        if (strncmp(line, open, sizeof open - 1) != 0 || (size_t)len < closeLen ||
-            memcmp(line + len - closeLen, close, closeLen) != 0)
-            continue;
-        char* path = strstr(line, "\">");
-        if (!path)
-            continue;
-        path += 2;
-        line[len - closeLen] = 0;
-        struct stat st;
-        if (stat(path, &st) == 0 && !S_ISDIR(st.st_mode))
-            ++existing;
-    }
-    free(line);
-    fclose(f);
     printf("%ld\n", existing);
     return 0;
 }

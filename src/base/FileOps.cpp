@@ -205,3 +205,41 @@ bool naturalLess(const QString& a, const QString& b) {
         return q < qe;
     return a < b;
 }
+
+bool naturalLessAscii(std::string_view a, std::string_view b) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
+    const unsigned char* pe = p + a.size();
+    const unsigned char* qe = q + b.size();
+    const auto isDigit = [](unsigned char c) { return unsigned(c - '0') < 10u; };
+    const auto folded = [](unsigned char c) { return unsigned(c - 'A') < 26u ? c + 32 : c; };
+    while (p < pe && q < qe) {
+        if (isDigit(*p) && isDigit(*q)) {
+            while (p < pe && *p == '0')
+                ++p;
+            while (q < qe && *q == '0')
+                ++q;
+            const unsigned char* ps = p;
+            const unsigned char* qs = q;
+            while (p < pe && isDigit(*p))
+                ++p;
+            while (q < qe && isDigit(*q))
+                ++q;
+            if (p - ps != q - qs)
+                return p - ps < q - qs;
+            for (; ps < p; ++ps, ++qs)
+                if (*ps != *qs)
+                    return *ps < *qs;
+            continue;
+        }
+        const int cp = folded(*p);
+        const int cq = folded(*q);
+        if (cp != cq)
+            return cp < cq;
+        ++p;
+        ++q;
+    }
+    if ((p < pe) != (q < qe))
+        return q < qe;
+    return a < b;
+}

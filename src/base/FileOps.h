@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string_view>
 
 int GetFiles(const QString& path);
 void FindFiles(const QString& aPath, const QString& aFindMask, bool aWithSub, QStringList* aResult);
@@ -16,3 +17,6 @@ void pause(int msecs);
 // Name order as people read it: runs of digits compare by their value ("2" before "10"),
 // everything else without regard to letter case; ties fall back to the exact text.
 bool naturalLess(const QString& a, const QString& b);
+// The same order for names of plain ASCII, on their bytes (a folder scan sorts them before
+// it makes strings of them).
+bool naturalLessAscii(std::string_view a, std::string_view b);

@@ -52,34 +52,69 @@ public:
 
     // Adds the row unless its path is in the list or waiting here; true when added.
     bool tryAdd(PlaylistRow row, const QString& path) {
+        if (unchecked_)
+            flush(); // the claim below must see those rows
         if (pending_.isEmpty())
             claimedAt_ = model_->structureVersion();
         if (!model_->claimPath(path, model_->count() + int(pending_.size())))
             return false;
         pending_.append(std::move(row));
-        if (clock_.elapsed() >= 100) {
-            flush();
-            ui_->progressValue(model_->count() - start_);
-            ui_->processEvents();
-            clock_.restart();
-        }
+        flushNowAndThen();
         return true;
     }
     bool tryAdd(PlaylistRow row) {
         const QString path = row.path();
         return tryAdd(std::move(row), path);
     }
+
+    // The rows of one folder scan follow. They never repeat one another, so on an empty list
+    // they skip the duplicate test, and the list indexes its paths when it is next asked.
+    void beginScan(qsizetype rows) {
+        scanVersion_ = pending_.isEmpty() && model_->isEmpty() ? model_->structureVersion() : -1;
+        pending_.reserve(pending_.size() + rows);
+    }
+    bool tryAddScanned(PlaylistRow row) {
+        // Rows the window added while events ran take part in the test from then on.
+        if (scanVersion_ != model_->structureVersion()) {
+            scanVersion_ = -1;
+            return tryAdd(std::move(row));
+        }
+        pending_.append(std::move(row));
+        unchecked_ = true;
+        flushNowAndThen();
+        return true;
+    }
+
     void flush() {
-        model_->appendClaimed(std::move(pending_), claimedAt_);
+        if (unchecked_) {
+            model_->append(std::move(pending_));
+            unchecked_ = false;
+            if (scanVersion_ >= 0)
+                scanVersion_ = model_->structureVersion();
+        } else {
+            model_->appendClaimed(std::move(pending_), claimedAt_);
+        }
         pending_ = {};
     }
 
 private:
+    // Every 100 ms the rows so far reach the list and the window handles its events.
+    void flushNowAndThen() {
+        if ((pending_.size() & 63) != 0 || clock_.elapsed() < 100)
+            return;
+        flush();
+        ui_->progressValue(model_->count() - start_);
+        ui_->processEvents();
+        clock_.restart();
+    }
+
     PlaylistModel* model_;
     IPlaylistUi* ui_;
     int start_;
     QList<PlaylistRow> pending_;
     int claimedAt_ = 0;
+    int scanVersion_ = -1;   // structureVersion() while scanned rows may skip the test
+    bool unchecked_ = false; // pending_ holds scanned rows that claimed no path
     QElapsedTimer clock_;
 };
 
@@ -90,15 +125,17 @@ PlaylistEditor::PlaylistEditor(PlaylistModel* model, PlaylistStore* store, IPlay
 
 namespace {
 
-void addScanned(const QList<ScanEntry>& entries, PlaylistEditor::Batch& batch, int& srIndex) {
-    for (const ScanEntry& e : entries) {
-        if (e.isDir || !isPlayable(e.name))
+// Takes the names out of entries: each row keeps the string the scan made.
+void addScanned(QList<ScanEntry>&& entries, PlaylistEditor::Batch& batch, int& srIndex) {
+    batch.beginScan(entries.size());
+    for (ScanEntry& e : entries) {
+        if (!e.playable)
             continue;
         PlaylistRow row;
         row.folder = e.folder;
-        row.name = e.name;
+        row.name = std::move(e.name);
         row.caption = QString::number(srIndex + 1);
-        if (batch.tryAdd(std::move(row)))
+        if (batch.tryAddScanned(std::move(row)))
             ++srIndex;
     }
 }
@@ -106,9 +143,9 @@ void addScanned(const QList<ScanEntry>& entries, PlaylistEditor::Batch& batch, i
 } // namespace
 
 void PlaylistEditor::fillListView(const QString& folder, int start) {
-    const QList<ScanEntry> entries = scanTree(folder, [this] { ui_->processEvents(); });
+    QList<ScanEntry> entries = scanTree(folder, [this] { ui_->processEvents(); });
     Batch batch(model_, ui_, start);
-    addScanned(entries, batch, SR_Index);
+    addScanned(std::move(entries), batch, SR_Index);
 }
 
 int PlaylistEditor::dropFiles(const QStringList& paths) {
@@ -132,13 +169,15 @@ int PlaylistEditor::dropFiles(const QStringList& paths) {
         total += dir ? trees.last().size() : 1;
     }
     ui_->progressStart(total < 2 ? 1 : int(total - 1));
-    model_->reserveIndex(int(qMin<qsizetype>(model_->count() + total, 1 << 24)));
+    // Rows scanned into an empty list claim no paths (Batch::beginScan).
+    if (!model_->isEmpty())
+        model_->reserveIndex(int(qMin<qsizetype>(model_->count() + total, 1 << 24)));
     {
         Batch batch(model_, ui_, start);
         for (int i = 0; i < paths.size(); ++i) {
             ui_->processEvents();
             if (folders[i]) {
-                addScanned(trees[i], batch, SR_Index);
+                addScanned(std::move(trees[i]), batch, SR_Index);
                 continue;
             }
             ++n;

@@ -18,6 +18,8 @@ struct PlaylistRow {
     // or end with blanks).
     QString path() const { return folder + name; }
 };
+// Lists of rows grow and shift by moving their memory, not by moving row after row.
+Q_DECLARE_TYPEINFO(PlaylistRow, Q_RELOCATABLE_TYPE);
 
 // Splits a full path at its last "/" into a row (folder keeps the separator).
 PlaylistRow rowForPath(const QString& path, const QString& caption);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iterator>
 
 TEST(Version, Arithmetic) {
     EXPECT_EQ(VersionToInt64(QStringLiteral("1.2.3.4")), 281483566841860LL);
@@ -201,4 +202,40 @@ TEST(NaturalOrder, DigitRunsCompareByValue) {
         EXPECT_FALSE(naturalLess(QString::fromUtf8(b), QString::fromUtf8(a))) << b << " > " << a;
     }
     EXPECT_FALSE(naturalLess(QStringLiteral("x1"), QStringLiteral("x1")));
+}
+
+namespace {
+
+// Names a generator makes from the characters where the byte order and the natural order part
+// ways: digit runs with and without leading zeros, runs longer than eight digits, both letter
+// cases, and the ASCII signs between the digits and the letters.
+QStringList trickyAsciiNames(int count, unsigned seed) {
+    static const char* const parts[] = {"0",          "00", "007", "1", "9", "10",  "123456789",
+                                        "1234567890", "a",  "A",   "b", "Z", "z",   "_",
+                                        "[",          " ",  ".",   "-", "~", "\x01"};
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        QString n;
+        for (unsigned k = 1 + (seed >> 16) % 5; k > 0; --k) {
+            seed = seed * 1103515245u + 12345u;
+            n += QLatin1String(parts[(seed >> 16) % std::size(parts)]);
+        }
+        names.append(n);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(NaturalOrder, AsciiBytesSortLikeTheStrings) {
+    QStringList names = trickyAsciiNames(400, 7);
+    names << QString() << QStringLiteral("x") << QStringLiteral("x0") << QStringLiteral("x00")
+          << QStringLiteral("x000000001") << QStringLiteral("x1");
+    for (const QString& a : names) {
+        const std::string ab = a.toStdString();
+        for (const QString& b : names)
+            ASSERT_EQ(naturalLessAscii(ab, b.toStdString()), naturalLess(a, b))
+                << '"' << ab << "\" < \"" << b.toStdString() << '"';
+    }
 }

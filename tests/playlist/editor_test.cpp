@@ -113,6 +113,38 @@ TEST_F(EditorTest, ListChangedWhileADropLetsEventsRunKeepsTheIndexRight) {
     EXPECT_EQ(model.count(), 3);
 }
 
+// A folder dropped on an empty list skips the duplicate test for its own rows; the paths it
+// added must still be refused afterwards, within the same drop and in later ones.
+TEST_F(EditorTest, FolderDroppedOnAnEmptyListStillRefusesItsPaths) {
+    const QString t = dir + QStringLiteral("t/");
+    for (const char* f : {"1.mp3", "2.mp3", "sub/3.mp3"})
+        touch(t + QLatin1String(f));
+    editor.dropFiles({t, t + QStringLiteral("sub"), t + QStringLiteral("1.mp3")});
+    EXPECT_EQ(store.paths(), (QStringList{t + "1.mp3", t + "2.mp3", t + "sub/3.mp3"}));
+    EXPECT_EQ(captions(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(model.f_inListBox(t + QStringLiteral("sub/3.mp3")), 2);
+    editor.dropFiles({t});
+    EXPECT_EQ(model.count(), 3);
+}
+
+TEST_F(EditorTest, ListClearedWhileScannedRowsWaitKeepsTheIndexRight) {
+    const QString a = dir + QStringLiteral("a/"), b = dir + QStringLiteral("b/");
+    touch(a + QStringLiteral("1.mp3"));
+    touch(a + QStringLiteral("2.mp3"));
+    touch(b + QStringLiteral("1.mp3"));
+    int calls = 0;
+    ui.onEvents = [&] {
+        if (++calls == 2) // a's rows are waiting, b is next
+            model.clear();
+    };
+    editor.dropFiles({a, b});
+    ui.onEvents = {};
+    EXPECT_EQ(store.paths(), (QStringList{a + "1.mp3", a + "2.mp3", b + "1.mp3"}));
+    EXPECT_EQ(model.f_inListBox(b + QStringLiteral("1.mp3")), 2);
+    editor.dropFiles({b, a});
+    EXPECT_EQ(model.count(), 3);
+}
+
 TEST_F(EditorTest, DropRefusedForCdTitleAndIgnoredDuringConversion) {
     touch(dir + QStringLiteral("a.mp3"));
     ui.cdTitle = true;
