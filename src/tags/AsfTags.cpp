@@ -310,11 +310,22 @@ struct PictureBytes {
     qint64 valueAt;
 };
 
+// Positioned reads for the walk that finds the pictures, up to a number of them: a header
+// of countless records is not walked read by read; its pictures beyond that number take
+// the ordinary road (read with the header, then copied).
+struct ScanReader {
+    tagio::PositionalReader& file;
+    int budget = 4096;
+    bool readAt(qint64 at, qint64 n, QByteArray* out) {
+        return --budget >= 0 && file.readAt(at, n, out);
+    }
+};
+
 // A WM/Picture value at [v, v + len) of the file whose picture runs to the value's end, as
 // taggers write it: its in-memory layout is made with room for the picture, which the
 // header read then puts there. Anything else (trailing bytes, texts that do not end where
 // the picture begins) is left to the ordinary parse of the header.
-void planPicture(tagio::PositionalReader& r, qint64 v, qint64 len, QList<PictureBytes>* plan,
+void planPicture(ScanReader& r, qint64 v, qint64 len, QList<PictureBytes>* plan,
                  DirectPictures* pictures) {
     QByteArray h;
     if (len < 5 || !r.readAt(v, 5, &h))
@@ -336,7 +347,7 @@ void planPicture(tagio::PositionalReader& r, qint64 v, qint64 len, QList<Picture
 
 // Whether a record of the given type and name length, whose name is at the offset, is
 // named WM/Picture (as the parse reads names) and could hold a picture.
-bool isPictureRecord(tagio::PositionalReader& r, uint8_t type, qint64 nameAt, uint16_t nameLen) {
+bool isPictureRecord(ScanReader& r, uint8_t type, qint64 nameAt, uint16_t nameLen) {
     if (type != WMT_TYPE_BINARY || nameLen < 20 || nameLen > 64)
         return false;
     QByteArray name;
@@ -348,16 +359,17 @@ bool isPictureRecord(tagio::PositionalReader& r, uint8_t type, qint64 nameAt, ui
 // (pictures), leaving their place in the header unfilled. The walk to find them follows the
 // parse in TWMATag::LoadFromStream object by object and record by record, reading only
 // object and record headers and names.
-int readHeaderDirect(tagio::PositionalReader& r, ParsedFile* pf, DirectPictures* pictures) {
-    pf->fileSize = r.size();
+int readHeaderDirect(tagio::PositionalReader& file, ParsedFile* pf, DirectPictures* pictures) {
+    pf->fileSize = file.size();
     QByteArray h;
-    if (!r.readAt(0, 30, &h) || !h.startsWith(kHeader()))
+    if (!file.readAt(0, 30, &h) || !h.startsWith(kHeader()))
         return TWMATag::kNoHeader;
     const uint64_t size = tagio::le64(h.constData() + 16);
     if (size < 30 || size > uint64_t(pf->fileSize) || qint64(size) > kMaxHeader)
         return TWMATag::kNoHeader;
     const qint64 end = qint64(size);
     QList<PictureBytes> plan;
+    ScanReader r{file};
     auto scanDescription = [&](qint64 o, qint64 n) {
         QByteArray b;
         if (n < 26 || !r.readAt(o + 24, 2, &b))
@@ -429,13 +441,13 @@ int readHeaderDirect(tagio::PositionalReader& r, ParsedFile* pf, DirectPictures*
     pf->header = QByteArray(qsizetype(size), Qt::Uninitialized);
     memcpy(pf->header.data(), h.constData(), 30);
     auto load = [&](qint64 a, qint64 b) {
-        return b <= a || r.readSomeAt(a, pf->header.data() + a, b - a) == b - a;
+        return b <= a || file.readSomeAt(a, pf->header.data() + a, b - a) == b - a;
     };
     qint64 from = 30;
     for (const PictureBytes& pb : plan) {
         QByteArray& value = (*pictures)[pb.valueAt];
         if (pb.at < from || !load(from, pb.at) ||
-            r.readSomeAt(pb.at, value.data() + value.size() - pb.size, pb.size) != pb.size)
+            file.readSomeAt(pb.at, value.data() + value.size() - pb.size, pb.size) != pb.size)
             return TWMATag::kNoHeader;
         from = pb.at + pb.size;
     }

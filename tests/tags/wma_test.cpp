@@ -460,6 +460,12 @@ TEST(WmaPictures, ReadForDisplayGivesWhatTheOrdinaryReadGives) {
     const QByteArray mime("i\0/\0j\0\0\0", 8), desc("d\0\0\0", 4);
     const QByteArray texts = mime + desc;
     const QString pic = QStringLiteral("WM/Picture");
+    // More records than the walk for pictures reads one by one; the last picture is then
+    // read with the header.
+    QList<std::tuple<QString, uint16_t, QByteArray>> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append({QStringLiteral("N%1").arg(i), 1, QByteArray("v")});
+    many.append({pic, 1, pictureValue(3, small.size(), texts, small)});
     const struct {
         const char* what;
         QByteArray header;
@@ -495,6 +501,11 @@ TEST(WmaPictures, ReadForDisplayGivesWhatTheOrdinaryReadGives) {
              headerExtension(library({{pic, 1, 1, pictureValue(3, jpeg.size(), texts, jpeg)},
                                       {pic, 0, 0, pictureValue(3, small.size(), texts, small)}}))),
          0},
+        {"pictures before and after thousands of records",
+         asfHeader(
+             headerExtension(library({{pic, 1, 0, pictureValue(3, jpeg.size(), texts, jpeg)}})) +
+             extendedContent(many)),
+         2},
         {"a damaged object after the picture",
          asfHeader(
              headerExtension(library({{pic, 1, 0, pictureValue(3, jpeg.size(), texts, jpeg)}}) +
