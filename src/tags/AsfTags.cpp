@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QUuid>
 #include <cmath>
+#include <cstdlib>
+#include <sys/mman.h>
 
 namespace {
 
@@ -281,8 +283,39 @@ QByteArray frameValue(uint8_t type, QByteArrayView v, const QString& name,
     return v.toByteArray();
 }
 
+// Memory for a header read for display, which never leaves the load: a large one is a
+// mapping of its own, so that the places of its pictures, never filled, cost neither memory
+// nor page faults, and the allocator's heap is left to the pictures.
+struct HeaderMemory {
+    char* data = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+    HeaderMemory() = default;
+    HeaderMemory(const HeaderMemory&) = delete;
+    HeaderMemory& operator=(const HeaderMemory&) = delete;
+    bool allocate(size_t n) {
+        if (n >= (size_t(1) << 20)) {
+            void* p =
+                ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            mapped = p != MAP_FAILED;
+            data = mapped ? static_cast<char*>(p) : nullptr;
+        } else {
+            data = static_cast<char*>(std::malloc(n));
+        }
+        size = n;
+        return data != nullptr;
+    }
+    ~HeaderMemory() {
+        if (mapped)
+            ::munmap(data, size);
+        else
+            std::free(data);
+    }
+};
+
 struct ParsedFile {
-    QByteArray header; // the whole header object
+    HeaderMemory memory; // holds header when it was read for display
+    QByteArray header;   // the whole header object
     QList<Object> objects;
     qint64 fileSize = 0;
 };
@@ -438,10 +471,13 @@ int readHeaderDirect(tagio::PositionalReader& file, ParsedFile* pf, DirectPictur
         at += qint64(n);
     }
     // The header in as few reads as the pictures leave, each picture in one read of its own.
-    pf->header = QByteArray(qsizetype(size), Qt::Uninitialized);
-    memcpy(pf->header.data(), h.constData(), 30);
+    if (!pf->memory.allocate(size_t(size)))
+        return TWMATag::kNoHeader;
+    char* const mem = pf->memory.data;
+    memcpy(mem, h.constData(), 30);
+    pf->header = QByteArray::fromRawData(mem, qsizetype(size));
     auto load = [&](qint64 a, qint64 b) {
-        return b <= a || file.readSomeAt(a, pf->header.data() + a, b - a) == b - a;
+        return b <= a || file.readSomeAt(a, mem + a, b - a) == b - a;
     };
     qint64 from = 30;
     for (const PictureBytes& pb : plan) {
@@ -487,11 +523,10 @@ void readDescriptionRecords(const QByteArray& header, QByteArrayView obj, bool l
         TWMATagFrame f;
         f.Name = utf16(raw.data() + 12, nameLen);
         f.Format = fromAsfType(type);
-        const qsizetype before = direct ? direct->size() : 0;
         f.Stream = frameValue(f.Format, raw.sliced(12 + nameLen), f.Name, &header, direct);
         f.origin = library ? TWMATagFrame::Origin::MetadataLibrary : TWMATagFrame::Origin::Metadata;
-        // A record whose picture went straight into the value has a gap in the header.
-        if (!direct || direct->size() == before)
+        // A header read for display (direct) has gaps and is gone after the load.
+        if (!direct)
             f.setRawRecord(header, raw);
         frames->append(std::move(f));
     }
@@ -672,11 +707,10 @@ int TWMATag::LoadFromStream(QIODevice& dev, LoadMode mode) {
                 const QByteArrayView raw = o.bytes.sliced(at, 6 + nameLen + valueLen);
                 f.Name = utf16(p + at + 2, nameLen);
                 f.Format = fromAsfType(type);
-                const qsizetype before = direct.size();
                 f.Stream = frameValue(f.Format, o.bytes.sliced(at + 6 + nameLen, valueLen), f.Name,
                                       &pf.header, pictures);
-                // A record whose picture went straight into the value has a gap in the header.
-                if (direct.size() == before)
+                // A header read for display has gaps and is gone after the load.
+                if (!pictures)
                     f.setRawRecord(pf.header, raw);
                 f.origin = TWMATagFrame::Origin::ExtendedContent;
                 at += raw.size();
