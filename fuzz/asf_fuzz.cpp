@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the ASF header reader of the WMA tags; a file that loads is
-// saved again and must read back with the same attributes.
+// saved again and must read back with the same attributes. The read for display (pictures
+// straight from the file into their values) must give what the ordinary read gives.
 #include "ScratchFile.h"
 #include "tags/AsfTags.h"
 
@@ -34,7 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
     TWMATag tag;
-    tag.LoadFromStream(buf);
+    const int loaded = tag.LoadFromStream(buf);
+    TWMATag display;
+    if (display.LoadFromStream(buf, TWMATag::LoadMode::ReadOnly) != loaded)
+        std::abort();
+    QList<std::tuple<QString, uint8_t, QByteArray>> a, b;
+    for (const TWMATagFrame& f : tag.Frames)
+        a.append({f.Name, f.Format, f.Stream});
+    for (const TWMATagFrame& f : display.Frames)
+        b.append({f.Name, f.Format, f.Stream});
+    if (a != b)
+        std::abort();
     for (int i = 0; i < tag.Frames.size(); ++i) {
         tag.Frames[i].GetAsText();
         QByteArray pic;

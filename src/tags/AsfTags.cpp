@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 #include <cmath>
+#include <cstdlib>
+#include <sys/mman.h>
 
 namespace {
 
@@ -166,17 +169,29 @@ bool readUtf16z(QByteArrayView b, qint64* at, QString* out) {
     return false;
 }
 
-QByteArray pictureFrameValue(uint8_t type, const QString& mime, const QString& desc,
-                             QByteArrayView data) {
+// The in-memory value up to its picture bytes, with room for size of them at the end (left
+// unfilled, for the caller to read the picture into).
+QByteArray pictureValueShell(uint8_t type, const QString& mime, const QString& desc,
+                             qsizetype size) {
     const QByteArray m = toUtf16z(mime), d = toUtf16z(desc);
     QByteArray b;
-    b.reserve(29 + m.size() + d.size() + data.size());
+    b.reserve(29 + m.size() + d.size() + size);
     tagio::putLe64(b, 29);
     b.append(char(type));
     tagio::putLe64(b, uint64_t(29 + m.size()));
-    tagio::putLe32(b, uint32_t(data.size()));
+    tagio::putLe32(b, uint32_t(size));
     tagio::putLe64(b, uint64_t(29 + m.size() + d.size()));
-    return b.append(m).append(d).append(data);
+    b.append(m).append(d);
+    b.resize(b.size() + size);
+    return b;
+}
+
+QByteArray pictureFrameValue(uint8_t type, const QString& mime, const QString& desc,
+                             QByteArrayView data) {
+    QByteArray b = pictureValueShell(type, mime, desc, data.size());
+    if (!data.isEmpty())
+        memcpy(b.data() + b.size() - data.size(), data.data(), size_t(data.size()));
+    return b;
 }
 
 // Where the picture bytes of an in-memory value begin, with its fields; -1 when malformed.
@@ -240,7 +255,12 @@ QByteArray fileValue(const TWMATagFrame& f, bool metadataObject) {
     return f.Stream;
 }
 
-QByteArray frameValue(uint8_t type, QByteArrayView v, const QString& name) {
+// Picture values read straight from the file into their in-memory layout, by the offset of
+// the value in the header; the header holds no picture bytes there.
+using DirectPictures = QHash<qint64, QByteArray>;
+
+QByteArray frameValue(uint8_t type, QByteArrayView v, const QString& name,
+                      const QByteArray* header = nullptr, DirectPictures* direct = nullptr) {
     if (type == WMT_TYPE_BOOL) {
         QByteArray b;
         tagio::putLe32(b, v.isEmpty()                                             ? 0
@@ -249,14 +269,53 @@ QByteArray frameValue(uint8_t type, QByteArrayView v, const QString& name) {
         return b;
     }
     if (name == kPicture && type == WMT_TYPE_BINARY) {
+        if (direct && !direct->isEmpty()) {
+            const auto it = direct->find(v.data() - header->constData());
+            if (it != direct->end()) {
+                QByteArray p = std::move(it.value());
+                direct->erase(it);
+                return p;
+            }
+        }
         QByteArray p = pictureFromFile(v);
         return p.isEmpty() ? v.toByteArray() : p;
     }
     return v.toByteArray();
 }
 
+// Memory for a header read for display, which never leaves the load: a large one is a
+// mapping of its own, so that the places of its pictures, never filled, cost neither memory
+// nor page faults, and the allocator's heap is left to the pictures.
+struct HeaderMemory {
+    char* data = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+    HeaderMemory() = default;
+    HeaderMemory(const HeaderMemory&) = delete;
+    HeaderMemory& operator=(const HeaderMemory&) = delete;
+    bool allocate(size_t n) {
+        if (n >= (size_t(1) << 20)) {
+            void* p =
+                ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            mapped = p != MAP_FAILED;
+            data = mapped ? static_cast<char*>(p) : nullptr;
+        } else {
+            data = static_cast<char*>(std::malloc(n));
+        }
+        size = n;
+        return data != nullptr;
+    }
+    ~HeaderMemory() {
+        if (mapped)
+            ::munmap(data, size);
+        else
+            std::free(data);
+    }
+};
+
 struct ParsedFile {
-    QByteArray header; // the whole header object
+    HeaderMemory memory; // holds header when it was read for display
+    QByteArray header;   // the whole header object
     QList<Object> objects;
     qint64 fileSize = 0;
 };
@@ -277,6 +336,160 @@ int readHeader(QIODevice& dev, ParsedFile* pf) {
     return TWMATag::kOk;
 }
 
+// Where the bytes of a picture lie in the header, and the value (by its offset) they go into.
+struct PictureBytes {
+    qint64 at;
+    qint64 size;
+    qint64 valueAt;
+};
+
+// Positioned reads for the walk that finds the pictures, up to a number of them: a header
+// of countless records is not walked read by read; its pictures beyond that number take
+// the ordinary road (read with the header, then copied).
+struct ScanReader {
+    tagio::PositionalReader& file;
+    int budget = 4096;
+    bool readAt(qint64 at, qint64 n, QByteArray* out) {
+        return --budget >= 0 && file.readAt(at, n, out);
+    }
+};
+
+// A WM/Picture value at [v, v + len) of the file whose picture runs to the value's end, as
+// taggers write it: its in-memory layout is made with room for the picture, which the
+// header read then puts there. Anything else (trailing bytes, texts that do not end where
+// the picture begins) is left to the ordinary parse of the header.
+void planPicture(ScanReader& r, qint64 v, qint64 len, QList<PictureBytes>* plan,
+                 DirectPictures* pictures) {
+    QByteArray h;
+    if (len < 5 || !r.readAt(v, 5, &h))
+        return;
+    const uint32_t size = tagio::le32(h.constData() + 1);
+    const qint64 texts = len - 5 - qint64(size);
+    if (texts < 4 || texts > 64 * 1024)
+        return;
+    QByteArray t;
+    qint64 at = 0;
+    QString mime, desc;
+    if (!r.readAt(v + 5, texts, &t) || !readUtf16z(t, &at, &mime) || !readUtf16z(t, &at, &desc) ||
+        at != texts)
+        return;
+    pictures->insert(v, pictureValueShell(uchar(h[0]), mime, desc, qsizetype(size)));
+    if (size > 0)
+        plan->append({v + len - qint64(size), qint64(size), v});
+}
+
+// Whether a record of the given type and name length, whose name is at the offset, is
+// named WM/Picture (as the parse reads names) and could hold a picture.
+bool isPictureRecord(ScanReader& r, uint8_t type, qint64 nameAt, uint16_t nameLen) {
+    if (type != WMT_TYPE_BINARY || nameLen < 20 || nameLen > 64)
+        return false;
+    QByteArray name;
+    return r.readAt(nameAt, nameLen, &name) && utf16(name.constData(), nameLen) == kPicture;
+}
+
+// readHeader for a tag that is only looked at: the header goes into one buffer as there,
+// except the bytes of WM/Picture values, which go from the file straight into their values
+// (pictures), leaving their place in the header unfilled. The walk to find them follows the
+// parse in TWMATag::LoadFromStream object by object and record by record, reading only
+// object and record headers and names.
+int readHeaderDirect(tagio::PositionalReader& file, ParsedFile* pf, DirectPictures* pictures) {
+    pf->fileSize = file.size();
+    QByteArray h;
+    if (!file.readAt(0, 30, &h) || !h.startsWith(kHeader()))
+        return TWMATag::kNoHeader;
+    const uint64_t size = tagio::le64(h.constData() + 16);
+    if (size < 30 || size > uint64_t(pf->fileSize) || qint64(size) > kMaxHeader)
+        return TWMATag::kNoHeader;
+    const qint64 end = qint64(size);
+    QList<PictureBytes> plan;
+    ScanReader r{file};
+    auto scanDescription = [&](qint64 o, qint64 n) {
+        QByteArray b;
+        if (n < 26 || !r.readAt(o + 24, 2, &b))
+            return;
+        const int count = tagio::le16(b.constData());
+        qint64 at = 26;
+        for (int i = 0; i < count && n - at >= 12; ++i) {
+            if (!r.readAt(o + at, 12, &b))
+                return;
+            const char* p = b.constData();
+            const uint16_t nameLen = tagio::le16(p + 4);
+            const uint32_t dataLen = tagio::le32(p + 8);
+            if (qint64(nameLen) + dataLen > n - at - 12)
+                return;
+            if (tagio::le16(p) == 0 && tagio::le16(p + 2) == 0 &&
+                isPictureRecord(r, fromAsfType(tagio::le16(p + 6)), o + at + 12, nameLen))
+                planPicture(r, o + at + 12 + nameLen, dataLen, &plan, pictures);
+            at += 12 + qint64(nameLen) + dataLen;
+        }
+    };
+    auto scanExtended = [&](qint64 o, qint64 n) {
+        QByteArray b;
+        if (n < 26 || !r.readAt(o + 24, 2, &b))
+            return;
+        const int count = tagio::le16(b.constData());
+        qint64 at = 26;
+        for (int i = 0; i < count && n - at >= 2; ++i) {
+            if (!r.readAt(o + at, 2, &b))
+                return;
+            const uint16_t nameLen = tagio::le16(b.constData());
+            if (n - at < 6 + qint64(nameLen) || !r.readAt(o + at + 2 + nameLen, 4, &b))
+                return;
+            const uint16_t type = tagio::le16(b.constData());
+            const uint16_t valueLen = tagio::le16(b.constData() + 2);
+            if (n - at < 6 + qint64(nameLen) + valueLen)
+                return;
+            if (isPictureRecord(r, fromAsfType(type), o + at + 2, nameLen))
+                planPicture(r, o + at + 6 + nameLen, valueLen, &plan, pictures);
+            at += 6 + qint64(nameLen) + valueLen;
+        }
+    };
+    QByteArray head;
+    for (qint64 at = 30; end - at >= 24;) {
+        if (!r.readAt(at, 24, &head))
+            break;
+        const uint64_t n = tagio::le64(head.constData() + 16);
+        if (n < 24 || n > uint64_t(end - at))
+            break;
+        const QByteArrayView g(head.constData(), 16);
+        if (isGuid(g, kExtContent())) {
+            scanExtended(at, qint64(n));
+        } else if (isGuid(g, kHeaderExt()) && n >= 46) {
+            const qint64 objEnd = at + qint64(n);
+            for (qint64 q = at + 46; objEnd - q >= 24;) {
+                if (!r.readAt(q, 24, &head))
+                    break;
+                const uint64_t m = tagio::le64(head.constData() + 16);
+                if (m < 24 || m > uint64_t(objEnd - q))
+                    break;
+                const QByteArrayView ig(head.constData(), 16);
+                if (isGuid(ig, kMetadata()) || isGuid(ig, kMetadataLib()))
+                    scanDescription(q, qint64(m));
+                q += qint64(m);
+            }
+        }
+        at += qint64(n);
+    }
+    // The header in as few reads as the pictures leave, each picture in one read of its own.
+    if (!pf->memory.allocate(size_t(size)))
+        return TWMATag::kNoHeader;
+    char* const mem = pf->memory.data;
+    memcpy(mem, h.constData(), 30);
+    pf->header = QByteArray::fromRawData(mem, qsizetype(size));
+    auto load = [&](qint64 a, qint64 b) {
+        return b <= a || file.readSomeAt(a, mem + a, b - a) == b - a;
+    };
+    qint64 from = 30;
+    for (const PictureBytes& pb : plan) {
+        QByteArray& value = (*pictures)[pb.valueAt];
+        if (pb.at < from || !load(from, pb.at) ||
+            file.readSomeAt(pb.at, value.data() + value.size() - pb.size, pb.size) != pb.size)
+            return TWMATag::kNoHeader;
+        from = pb.at + pb.size;
+    }
+    return load(from, end) ? TWMATag::kOk : TWMATag::kNoHeader;
+}
+
 // The header's objects as copies, for the writer, which rebuilds them.
 int readHeaderObjects(QIODevice& dev, ParsedFile* pf) {
     const int r = readHeader(dev, pf);
@@ -287,7 +500,8 @@ int readHeaderObjects(QIODevice& dev, ParsedFile* pf) {
 
 // obj lies inside header, which the frames keep for their records.
 void readDescriptionRecords(const QByteArray& header, QByteArrayView obj, bool library,
-                            QList<TWMATagFrame>* frames, QList<QByteArray>* foreign) {
+                            QList<TWMATagFrame>* frames, QList<QByteArray>* foreign,
+                            DirectPictures* direct = nullptr) {
     const char* p = obj.data();
     const qint64 n = obj.size();
     if (n < 26)
@@ -309,9 +523,11 @@ void readDescriptionRecords(const QByteArray& header, QByteArrayView obj, bool l
         TWMATagFrame f;
         f.Name = utf16(raw.data() + 12, nameLen);
         f.Format = fromAsfType(type);
-        f.Stream = frameValue(f.Format, raw.sliced(12 + nameLen), f.Name);
+        f.Stream = frameValue(f.Format, raw.sliced(12 + nameLen), f.Name, &header, direct);
         f.origin = library ? TWMATagFrame::Origin::MetadataLibrary : TWMATagFrame::Origin::Metadata;
-        f.setRawRecord(header, raw);
+        // A header read for display (direct) has gaps and is gone after the load.
+        if (!direct)
+            f.setRawRecord(header, raw);
         frames->append(std::move(f));
     }
 }
@@ -405,9 +621,10 @@ void TWMATag::Clear() {
     FCodecDescription.clear();
     Loaded = false;
     durationSeconds_ = 0;
+    readOnly_ = false;
 }
 
-int TWMATag::LoadFromFile(const QString& name) {
+int TWMATag::LoadFromFile(const QString& name, LoadMode mode) {
     const QFileInfo info(name);
     FileSize = info.exists() ? info.size() : -1;
     if (!info.isFile())
@@ -415,17 +632,26 @@ int TWMATag::LoadFromFile(const QString& name) {
     QFile f(name);
     if (!regularfile::open(f, name))
         return kNotFound;
-    const int r = LoadFromStream(f);
+    const int r = LoadFromStream(f, mode);
     FileName = name;
     return r;
 }
 
-int TWMATag::LoadFromStream(QIODevice& dev) {
+int TWMATag::LoadFromStream(QIODevice& dev, LoadMode mode) {
     Clear();
     ParsedFile pf;
-    const int r = readHeader(dev, &pf);
+    DirectPictures direct;
+    DirectPictures* pictures = mode == LoadMode::ReadOnly ? &direct : nullptr;
+    int r = kOk;
+    if (pictures) {
+        tagio::PositionalReader reader(dev);
+        r = readHeaderDirect(reader, &pf, pictures);
+    } else {
+        r = readHeader(dev, &pf);
+    }
     if (r != kOk)
         return r;
+    readOnly_ = mode == LoadMode::ReadOnly;
     uint64_t bitrate = 0;
     QList<QByteArray> ignored;
     QList<ObjectView> objects;
@@ -478,20 +704,24 @@ int TWMATag::LoadFromStream(QIODevice& dev) {
                 if (n - at < 6 + qint64(nameLen) + valueLen)
                     break;
                 TWMATagFrame f;
-                f.setRawRecord(pf.header, o.bytes.sliced(at, 6 + nameLen + valueLen));
+                const QByteArrayView raw = o.bytes.sliced(at, 6 + nameLen + valueLen);
                 f.Name = utf16(p + at + 2, nameLen);
                 f.Format = fromAsfType(type);
-                f.Stream = frameValue(f.Format, o.bytes.sliced(at + 6 + nameLen, valueLen), f.Name);
+                f.Stream = frameValue(f.Format, o.bytes.sliced(at + 6 + nameLen, valueLen), f.Name,
+                                      &pf.header, pictures);
+                // A header read for display has gaps and is gone after the load.
+                if (!pictures)
+                    f.setRawRecord(pf.header, raw);
                 f.origin = TWMATagFrame::Origin::ExtendedContent;
-                at += f.rawSize;
+                at += raw.size();
                 Frames.append(std::move(f));
             }
         } else if (isGuid(o.guid, kHeaderExt())) {
             for (const ObjectView& e : headerExtObjects(o.bytes)) {
                 if (isGuid(e.guid, kMetadata()))
-                    readDescriptionRecords(pf.header, e.bytes, false, &Frames, &ignored);
+                    readDescriptionRecords(pf.header, e.bytes, false, &Frames, &ignored, pictures);
                 else if (isGuid(e.guid, kMetadataLib()))
-                    readDescriptionRecords(pf.header, e.bytes, true, &Frames, &ignored);
+                    readDescriptionRecords(pf.header, e.bytes, true, &Frames, &ignored, pictures);
             }
         } else if (isGuid(o.guid, kCodecList()) && n >= 48) {
             const uint32_t count = tagio::le32(p + 40);
@@ -666,6 +896,12 @@ void TWMATag::DeleteAllCoverArts() {
 
 int TWMATag::SaveToFile(const QString& name) {
     lastError_.clear();
+    if (readOnly_) {
+        // Its pictures were never in the header it holds, so unchanged records cannot be
+        // written back as they were.
+        lastError_ = name + QStringLiteral(": the tag was read for display only");
+        return kFailed;
+    }
     if (!QFileInfo(name).isFile())
         return kNotFound;
     QFile in(name);

@@ -75,9 +75,15 @@ public:
         kFailed = 0xFFFF
     };
 
+    // Editable: every record keeps its bytes, so that a save writes unchanged ones back as
+    // they were. ReadOnly: for a reader that only looks at the tag; the picture bytes go
+    // from the file straight into their values (read once, never copied), and SaveToFile
+    // refuses the tag.
+    enum class LoadMode { Editable, ReadOnly };
+
     void Clear();
-    int LoadFromFile(const QString& name);
-    int LoadFromStream(QIODevice& dev);
+    int LoadFromFile(const QString& name, LoadMode mode = LoadMode::Editable);
+    int LoadFromStream(QIODevice& dev, LoadMode mode = LoadMode::Editable);
     int SaveToFile(const QString& name);
     // Why the last save could not write the file, in words; empty when it did.
     const QString& LastError() const { return lastError_; }
@@ -113,5 +119,6 @@ public:
 
 private:
     double durationSeconds_ = 0;
+    bool readOnly_ = false;
     QString lastError_;
 };

@@ -3,6 +3,7 @@
 #include "base/RegularFile.h"
 #include "tags/MpegTagFile.h"
 #include "tags/TagFields.h"
+#include "tags/TagIo.h"
 
 #include <QFile>
 
@@ -73,8 +74,10 @@ bool readMp3(const QString& path, TagFieldSet* out, QString* error) {
     if (!regularfile::open(file, path, error)) {
         return false;
     }
+    // Every read below goes to the descriptor at its offset; the size is asked once.
+    tagio::PositionalReader reader(file);
     TID3v2Tag tag;
-    tag.ReadFromStream(file);
+    tag.ReadFromStream(reader);
     out->format = QStringLiteral("mp3");
     out->fields = panelFields(tag);
     out->pictures.clear();
@@ -91,10 +94,10 @@ bool readMp3(const QString& path, TagFieldSet* out, QString* error) {
     // again. A tag whose size leads nowhere near a frame gets the scan from the start.
     TMpegInfo info;
     const qint64 tagEnd = tag.Exists() ? qint64(tag.TagSize()) : 0;
-    if (tagEnd > 0 && tagEnd < file.size() && file.seek(tagEnd))
-        info.LoadFromStream(file);
-    if (!info.Valid() && file.seek(0))
-        info.LoadFromStream(file);
+    if (tagEnd > 0 && tagEnd < reader.size())
+        info.LoadFromStream(reader, tagEnd);
+    if (!info.Valid())
+        info.LoadFromStream(reader, 0);
     out->durationSeconds = info.Valid() ? info.ExactDuration() : 0;
     out->bitrateKbps = info.Valid() ? info.Bitrate() : 0;
     out->vbr = info.Valid() && info.Vbr();

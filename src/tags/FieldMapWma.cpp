@@ -31,7 +31,7 @@ FieldKeys wmaKeys() {
 
 bool readWma(const QString& path, TagFieldSet* out, QString* error) {
     TWMATag tag;
-    const int code = tag.LoadFromFile(path);
+    const int code = tag.LoadFromFile(path, TWMATag::LoadMode::ReadOnly);
     if (code != TWMATag::kOk) {
         if (error)
             *error = loadError(path, code);

@@ -1,6 +1,7 @@
 #include "tags/MpegInfo.h"
 
 #include "base/RegularFile.h"
+#include "tags/TagIo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,10 @@ uint32_t be32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-// Bytes read at a time; larger than any frame a valid header can describe.
+// Bytes read at a time; larger than any frame a valid header can describe (2,881 bytes at
+// most). The first frame usually follows at once, so the first read is small; later ones,
+// which skip whatever lies before the audio, are larger.
+constexpr qint64 kFirstWindow = 4 * 1024;
 constexpr qint64 kWindow = 32 * 1024;
 
 } // namespace
@@ -134,23 +138,27 @@ TMP3Error TMpegInfo::LoadFromFile(const QString& name) {
 }
 
 TMP3Error TMpegInfo::LoadFromStream(QIODevice& s) {
+    tagio::PositionalReader reader(s);
+    return LoadFromStream(reader, s.pos());
+}
+
+TMP3Error TMpegInfo::LoadFromStream(tagio::PositionalReader& s, qint64 start) {
     Fvalid = false;
     FfirstHeaderPosition = -1;
     FFilesize = s.size();
-    const qint64 start = s.pos();
     QByteArray buf;
     qint64 bufStart = start;
     buf.resize(kWindow);
-    auto fill = [&](qint64 from) {
+    auto fill = [&](qint64 from, qint64 window) {
         bufStart = from;
         buf.resize(kWindow); // keeps the allocation
-        const qint64 n = s.seek(from) ? s.read(buf.data(), kWindow) : 0;
+        const qint64 n = s.readSomeAt(from, buf.data(), window);
         buf.resize(qMax<qint64>(n, 0));
     };
-    fill(start);
+    fill(start, kFirstWindow);
     for (qint64 p = start; p + 3 < FFilesize; ++p) {
         if (p + 4 > bufStart + buf.size())
-            fill(p);
+            fill(p, kWindow);
         qint64 avail = bufStart + buf.size() - p;
         if (avail < 4)
             break;
@@ -168,7 +176,7 @@ TMP3Error TMpegInfo::LoadFromStream(QIODevice& s) {
             continue;
         if (h.framelength + 4 > avail) {
             // The candidate frame and the next header must be in memory together.
-            fill(p);
+            fill(p, kWindow);
             avail = buf.size();
             b = reinterpret_cast<const unsigned char*>(buf.constData());
             if (h.framelength + 4 > avail)
@@ -193,7 +201,7 @@ TMP3Error TMpegInfo::LoadFromStream(QIODevice& s) {
             if (third + 2 <= bufStart + buf.size()) {
                 std::memcpy(sync, buf.constData() + (third - bufStart), 2);
             } else {
-                if (!s.seek(third) || s.read(reinterpret_cast<char*>(sync), 2) != 2)
+                if (s.readSomeAt(third, reinterpret_cast<char*>(sync), 2) != 2)
                     continue;
             }
             if (sync[0] != 0xFF || sync[1] < 0xE0)

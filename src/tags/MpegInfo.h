@@ -8,6 +8,9 @@
 #include <cstdint>
 
 class QIODevice;
+namespace tagio {
+class PositionalReader;
+}
 
 struct TMpegHeader {
     uint8_t version = 0; // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5, 0 reserved
@@ -46,6 +49,8 @@ public:
     TMP3Error LoadFromFile(const QString& name);
     // Analyses from the device's current position.
     TMP3Error LoadFromStream(QIODevice& stream);
+    // Analyses from start, reading through the reader.
+    TMP3Error LoadFromStream(tagio::PositionalReader& reader, qint64 start);
 
     qint64 Filesize() const { return FFilesize; }
     int Version() const { return Fversion; }

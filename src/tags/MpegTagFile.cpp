@@ -144,9 +144,14 @@ TMP3Error TID3v2Tag::readHeader(const QByteArray& h) {
 }
 
 TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
+    tagio::PositionalReader reader(s);
+    return ReadFromStream(reader);
+}
+
+TMP3Error TID3v2Tag::ReadFromStream(tagio::PositionalReader& s) {
     Clear();
     QByteArray h;
-    if (!s.seek(0) || !tagio::readExact(s, 10, &h))
+    if (!s.readAt(0, 10, &h))
         return ID3ERR_NoTag;
     const TMP3Error headerResult = readHeader(h);
     if (headerResult != MP3ERR_None)
@@ -154,28 +159,29 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
     // The body never extends past the file, whatever the header claims.
     qint64 bodyLen = qint64(fTagSize) - 10 - (fFlgFooterPresent ? 10 : 0);
     bodyLen = qMin(bodyLen, s.size() - 10);
+    qint64 bodyStart = 10;
     if (fFlgExtended) {
         QByteArray e;
-        if (!tagio::readExact(s, 4, &e))
+        if (!s.readAt(10, 4, &e))
             return MP3ERR_SRead;
         const qint64 skip =
             fVersion == 3 ? qint64(tagio::be32(e.constData())) : qint64(syncsafe7(e, 0)) - 4;
-        if (skip < 0 || skip > bodyLen - 4 || !s.seek(s.pos() + skip))
+        if (skip < 0 || skip > bodyLen - 4)
             return MP3ERR_SRead;
         bodyLen -= 4 + skip;
+        bodyStart += 4 + skip;
     }
     // Each frame's content is read into its own array, which the frame then keeps: a cover
     // picture is read once and never copied. Padding, and a size field that claims far more
     // than the frames use, are never read into memory.
     const int idLen = fVersion == 2 ? 3 : 4;
     const int headerLen = fVersion == 2 ? 6 : 10;
-    const qint64 bodyStart = s.pos();
     QByteArray synced;
     const bool inMemory = fFlgUnsynch && fVersion < 4;
     if (inMemory) {
         // Offsets are only known after resynchronising the whole body.
         QByteArray raw;
-        if (!tagio::readExact(s, bodyLen, &raw))
+        if (!s.readAt(bodyStart, bodyLen, &raw))
             return MP3ERR_SRead;
         synced = SyncStream(raw);
         bodyLen = synced.size();
@@ -187,7 +193,26 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
             *out = synced.mid(at, n);
             return true;
         }
-        return s.seek(bodyStart + at) && tagio::readExact(s, n, out);
+        return s.readAt(bodyStart + at, n, out);
+    };
+    // Frame headers by body offset, in file order: the chain test below and the frame loop
+    // read the same ones, which come from the file once. Each walk goes forward, so a cursor
+    // finds them.
+    std::vector<std::pair<qint64, QByteArray>> heads;
+    size_t nextHead = 0;
+    bool recordHeads = true;
+    auto headAt = [&](qint64 at, QByteArray* out) {
+        while (nextHead < heads.size() && heads[nextHead].first < at)
+            ++nextHead;
+        if (nextHead < heads.size() && heads[nextHead].first == at) {
+            *out = heads[nextHead].second;
+            return true;
+        }
+        if (!bytesAt(at, headerLen, out))
+            return false;
+        if (recordHeads)
+            heads.emplace_back(at, *out);
+        return true;
     };
     auto frameSize = [&](const QByteArray& head, bool plain) -> qint64 {
         const char* h = head.constData();
@@ -199,9 +224,10 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
     // to padding (zero bytes).
     auto framesChain = [&](bool plain) {
         qint64 at = 0;
+        nextHead = 0;
         QByteArray head;
         while (at < bodyLen) {
-            if (!bytesAt(at, headerLen, &head))
+            if (!headAt(at, &head))
                 return false;
             if (!IsValidFrameId(head.left(idLen), fVersion))
                 return head.count('\0') == head.size();
@@ -216,12 +242,17 @@ TMP3Error TID3v2Tag::ReadFromStream(QIODevice& s) {
     };
     // Some encoders write 2.4 frame sizes as plain numbers; they differ from the syncsafe
     // reading once a frame exceeds 127 bytes. Only the reading that chains is trusted.
-    fPlainFrameSizes = fVersion == 4 && !framesChain(false) && framesChain(true);
+    if (fVersion == 4) {
+        fPlainFrameSizes = !framesChain(false);
+        recordHeads = false;
+        fPlainFrameSizes = fPlainFrameSizes && framesChain(true);
+    }
+    nextHead = 0;
     qint64 pos = 0;
     fUsePadding = false;
     while (pos < bodyLen) {
         QByteArray head;
-        if (!bytesAt(pos, headerLen, &head))
+        if (!headAt(pos, &head))
             return MP3ERR_SRead;
         const QByteArray id = head.left(idLen);
         if (!IsValidFrameId(id, fVersion)) {

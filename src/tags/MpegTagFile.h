@@ -14,6 +14,9 @@
 #include <vector>
 
 class QIODevice;
+namespace tagio {
+class PositionalReader;
+}
 
 // ID3v1 genre names with the usual extension, index 0 to 147.
 const QStringList& Genres();
@@ -29,6 +32,7 @@ public:
     TMP3Error ReadFromFile(const QString& name);
     // Reads the tag at position 0 of the device; copies the tag body, never the audio.
     TMP3Error ReadFromStream(QIODevice& stream);
+    TMP3Error ReadFromStream(tagio::PositionalReader& reader);
     TMP3Error WriteToFile(const QString& name);
     TMP3Error RemoveFromFile(const QString& name);
     void Clear();

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tagio {
 
@@ -35,6 +37,53 @@ bool readExact(QIODevice& dev, qint64 n, QByteArray* out) {
         return false;
     *out = dev.read(n);
     return out->size() == n;
+}
+
+PositionalReader::PositionalReader(QIODevice& dev) : dev_(dev) {
+    auto* file = qobject_cast<QFileDevice*>(&dev);
+    struct stat st {};
+    if (file && file->isOpen() && !file->isWritable() && !file->isSequential() &&
+        file->handle() >= 0 && ::fstat(file->handle(), &st) == 0 && S_ISREG(st.st_mode)) {
+        fd_ = file->handle();
+        size_ = qint64(st.st_size);
+    } else {
+        size_ = dev.size();
+    }
+}
+
+qint64 PositionalReader::readSomeAt(qint64 pos, char* data, qint64 n) {
+    if (pos < 0 || n < 0)
+        return -1;
+    if (fd_ < 0)
+        return dev_.seek(pos) ? dev_.read(data, n) : -1;
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd_, data + done, size_t(n - done), off_t(pos + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+bool PositionalReader::readAt(qint64 pos, qint64 n, QByteArray* out) {
+    if (n < 0 || pos < 0)
+        return false;
+    if (fd_ < 0)
+        return dev_.seek(pos) && readExact(dev_, n, out);
+    // The size asked at the start bounds the allocation, whatever a size field claims.
+    if (size_ - pos < n)
+        return false;
+    out->resize(qsizetype(n));
+    if (readSomeAt(pos, out->data(), n) != n) {
+        out->clear();
+        return false;
+    }
+    return true;
 }
 
 bool copyBytes(QIODevice& from, QIODevice& to, qint64 n) {

@@ -46,6 +46,27 @@ void putLe64(QByteArray& b, uint64_t v);
 // the device really holds) when fewer are there. Guards against hostile size fields.
 bool readExact(QIODevice& dev, qint64 n, QByteArray* out);
 
+// Reads at given offsets of a device without moving through its buffer. On a file opened
+// read-only the reads go straight to the descriptor (pread, no seek, no buffer copy) and the
+// size is asked once; on anything else (a QBuffer, a writable or sequential device) they
+// are a seek and a read on the device, as before. The device's own position is left alone
+// on the file path: callers seek it themselves when they go on reading through it.
+class PositionalReader {
+public:
+    explicit PositionalReader(QIODevice& dev);
+    // The size when the reader was made (QIODevice::size() for anything but a file).
+    qint64 size() const { return size_; }
+    // Exactly n bytes at pos; false (nothing allocated beyond the end) when fewer are there.
+    bool readAt(qint64 pos, qint64 n, QByteArray* out);
+    // Up to n bytes at pos into data; the count read, or -1 on failure.
+    qint64 readSomeAt(qint64 pos, char* data, qint64 n);
+
+private:
+    QIODevice& dev_;
+    int fd_ = -1;
+    qint64 size_ = -1;
+};
+
 // Replaces an existing file with new content through the one safe write path: the writer
 // fills a new file beside the old one, which is synced and renamed over the original only
 // when everything was written. The original's permissions and owner are kept.

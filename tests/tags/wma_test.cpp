@@ -420,3 +420,125 @@ TEST(WmaFrames, ValueEncodings) {
 }
 
 } // namespace
+
+namespace {
+
+// A metadata library object with one record per name, ASF type, stream and value.
+QByteArray library(const QList<std::tuple<QString, uint16_t, uint16_t, QByteArray>>& records) {
+    QByteArray body = littleEndian(records.size(), 2);
+    for (const auto& [name, type, stream, value] : records) {
+        const QByteArray n(reinterpret_cast<const char*>(name.utf16()), (name.size() + 1) * 2);
+        body += littleEndian(0, 2) + littleEndian(stream, 2) + littleEndian(n.size(), 2) +
+                littleEndian(type, 2) + littleEndian(value.size(), 4) + n + value;
+    }
+    return asfGuid("44231C94-9498-49D1-A141-1D134E457054") + littleEndian(24 + body.size(), 8) +
+           body;
+}
+
+// A WM/Picture value as the file holds it: type, size, MIME and description (UTF-16, with
+// their zeros as given), picture, and whatever follows.
+QByteArray pictureValue(uint8_t type, uint32_t size, const QByteArray& texts,
+                        const QByteArray& data, const QByteArray& after = {}) {
+    return QByteArray(1, char(type)) + littleEndian(size, 4) + texts + data + after;
+}
+
+QList<std::tuple<QString, uint8_t, QByteArray>> attributesInOrder(const TWMATag& tag) {
+    QList<std::tuple<QString, uint8_t, QByteArray>> out;
+    for (const TWMATagFrame& f : tag.Frames)
+        out.append({f.Name, f.Format, f.Stream});
+    return out;
+}
+
+} // namespace
+
+// A tag read only to be looked at reads its pictures straight from the file into their
+// values, and only when the picture runs to the value's end; every value, odd ones too,
+// comes out as the ordinary read gives it, and such a tag is never saved.
+TEST(WmaPictures, ReadForDisplayGivesWhatTheOrdinaryReadGives) {
+    const QByteArray jpeg = "\xFF\xD8\xFF\xE0" + QByteArray(70000, '\x5A') + "\xFF\xD9";
+    const QByteArray small = "\xFF\xD8" + QByteArray(300, '\x11');
+    const QByteArray mime("i\0/\0j\0\0\0", 8), desc("d\0\0\0", 4);
+    const QByteArray texts = mime + desc;
+    const QString pic = QStringLiteral("WM/Picture");
+    // More records than the walk for pictures reads one by one; the last picture is then
+    // read with the header.
+    QList<std::tuple<QString, uint16_t, QByteArray>> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append({QStringLiteral("N%1").arg(i), 1, QByteArray("v")});
+    many.append({pic, 1, pictureValue(3, small.size(), texts, small)});
+    const struct {
+        const char* what;
+        QByteArray header;
+        int pictures; // how many the field set shows
+    } cases[] = {
+        {"pictures in both objects, with other attributes around them",
+         asfHeader(
+             extendedContent({{"A", 0, QByteArray("a\0\0\0", 4)},
+                              {pic, 1, pictureValue(4, small.size(), texts, small)},
+                              {"B", 1, QByteArray("bin")}}) +
+             headerExtension(metadata({{"M", "x"}}) +
+                             library({{"L", 1, 0, "zz"},
+                                      {pic, 1, 0, pictureValue(3, jpeg.size(), texts, jpeg)},
+                                      {pic, 1, 0, pictureValue(5, small.size(), texts, small)}}))),
+         3},
+        {"bytes after the picture",
+         asfHeader(headerExtension(
+             library({{pic, 1, 0, pictureValue(3, jpeg.size(), texts, jpeg, "tail")}}))),
+         1},
+        {"a picture size beyond the value",
+         asfHeader(extendedContent({{pic, 1, pictureValue(3, 9999, texts, small)}})), 0},
+        {"a description without its zero",
+         asfHeader(extendedContent({{pic, 1, pictureValue(3, small.size(), mime + "d", small)}})),
+         0},
+        {"an odd number of text bytes",
+         asfHeader(extendedContent(
+             {{pic, 1, pictureValue(3, small.size(), mime + QByteArray("d\0\0\0\0", 5), small)}})),
+         1},
+        {"an empty picture", asfHeader(extendedContent({{pic, 1, pictureValue(3, 0, texts, {})}})),
+         1},
+        {"a picture of another stream and one that is text",
+         asfHeader(
+             headerExtension(library({{pic, 1, 1, pictureValue(3, jpeg.size(), texts, jpeg)},
+                                      {pic, 0, 0, pictureValue(3, small.size(), texts, small)}}))),
+         0},
+        {"pictures before and after thousands of records",
+         asfHeader(
+             headerExtension(library({{pic, 1, 0, pictureValue(3, jpeg.size(), texts, jpeg)}})) +
+             extendedContent(many)),
+         2},
+        {"a damaged object after the picture",
+         asfHeader(
+             headerExtension(library({{pic, 1, 0, pictureValue(3, jpeg.size(), texts, jpeg)}}) +
+                             QByteArray(16, 'g') + littleEndian(0x7FFFFFFF, 8))),
+         1},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p.wma");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::writeFile(file, c.header));
+        TWMATag ordinary, display;
+        ASSERT_EQ(ordinary.LoadFromFile(file), TWMATag::kOk);
+        ASSERT_EQ(display.LoadFromFile(file, TWMATag::LoadMode::ReadOnly), TWMATag::kOk);
+        EXPECT_EQ(attributesInOrder(display), attributesInOrder(ordinary));
+        TagFieldSet set;
+        QString error;
+        ASSERT_TRUE(readTagFieldSet(file, &set, &error)) << error.toStdString();
+        ASSERT_EQ(set.pictures.size(), c.pictures);
+        for (int i = 0; i < c.pictures; ++i) {
+            QByteArray data;
+            QString m, d;
+            int type = 0;
+            ASSERT_TRUE(ordinary.GetCoverArtFromFrame(ordinary.GetFrameIndexOfCoverArtIndex(i),
+                                                      &data, &m, &type, &d));
+            EXPECT_TRUE(set.pictures[i].data == data);
+            EXPECT_EQ(set.pictures[i].type, type);
+            EXPECT_EQ(set.pictures[i].mime, m);
+            EXPECT_EQ(set.pictures[i].description, d);
+        }
+        const QByteArray before = readAll(file);
+        EXPECT_EQ(display.SaveToFile(file), TWMATag::kFailed);
+        EXPECT_FALSE(display.LastError().isEmpty());
+        EXPECT_TRUE(readAll(file) == before);
+    }
+}
