@@ -148,12 +148,12 @@ int main(int argc, char** argv) {
 
     // Playing as a user does, in real time: CPU per second of playing.
     const QString shortMp3 = dir.path() + QStringLiteral("/play.mp3");
-    if (!makeMp3(shortMp3, 6) || !BASS_Init(0, 44100, 0, nullptr, nullptr)) {
+    if (!makeMp3(shortMp3, 15) || !BASS_Init(0, 44100, 0, nullptr, nullptr)) {
         std::fprintf(stderr, "cannot make the file or open the No-sound device\n");
         return 1;
     }
     const QByteArray playName = shortMp3.toUtf8();
-    const auto live = bench::compare("real-time playback, 6 s MP3, No-sound device",
+    const auto live = bench::compare("real-time playback, 15 s MP3, No-sound device",
                                      {{"plain", [&] { play(playName, 0); }},
                                       {"tempo+equalizer+spectrum", [&] { play(playName, kAll); }}});
     std::printf(

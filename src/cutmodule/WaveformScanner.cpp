@@ -19,6 +19,7 @@ void WaveformScanner::start(DWORD channel) {
     stop();
     killscan_ = false;
     finished_ = false;
+    reached_ = -1;
     thread_ = std::thread([this, channel] { ScanPeaks2(channel); });
 }
 
@@ -60,6 +61,7 @@ void WaveformScanner::ScanPeaks2(DWORD channel) {
             continue;
         left_[size_t(cpos)].store(peakL, std::memory_order_relaxed);
         right_[size_t(cpos)].store(peakR, std::memory_order_relaxed);
+        reached_.store(cpos, std::memory_order_release);
         if (cpos >= last)
             break;
         peakL = peakR = 0;

@@ -26,6 +26,8 @@ public:
     // Asks the scan to end after its current step and waits for it.
     void stop();
     bool finished() const { return finished_.load(std::memory_order_acquire); }
+    // The last column written so far, -1 before the first.
+    int64_t reached() const { return reached_.load(std::memory_order_acquire); }
 
     int64_t columns() const { return geometry_.columns; }
     // Peak levels 0..32768; columns not reached yet read 0.
@@ -40,5 +42,6 @@ private:
     std::unique_ptr<std::atomic<int32_t>[]> right_;
     std::atomic<bool> killscan_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<int64_t> reached_{-1};
     std::thread thread_;
 };

@@ -138,6 +138,18 @@ Tfrm_schneidmodul::Tfrm_schneidmodul(SqliteDb& db, const QString& path, QWidget*
     editor_->setPasses(ed_loopcount->text());
     editor_->f_PlayFile();
     Timer1->start(60);
+    // The first columns are drawn as soon as the scan has them, not on the next 60 ms tick.
+    auto* firstColumns = new QTimer(this);
+    connect(firstColumns, &QTimer::timeout, this, [this, firstColumns] {
+        const WaveformScanner* s = editor_->scanner();
+        if (s && s->reached() < 0 && !s->finished())
+            return;
+        if (PB)
+            PB->update();
+        firstColumns->stop();
+        firstColumns->deleteLater();
+    });
+    firstColumns->start(10);
 }
 
 Tfrm_schneidmodul::~Tfrm_schneidmodul() {

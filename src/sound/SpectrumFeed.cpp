@@ -3,7 +3,8 @@
 #include <algorithm>
 
 bool SpectrumFeed::tick(DWORD channel, TSpectrum* spectrum) {
-    if (!channel || BASS_ChannelIsActive(channel) != BASS_ACTIVE_PLAYING)
+    // With the spectrum hidden the transform would be work for nobody.
+    if (!spectrum || !channel || BASS_ChannelIsActive(channel) != BASS_ACTIVE_PLAYING)
         return false;
     // An ended stream gives nothing: the display then sinks to empty.
     if (BASS_ChannelGetData(channel, data_.data(), BASS_DATA_FFT4096) == DWORD(-1))
