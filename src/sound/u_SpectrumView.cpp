@@ -8,7 +8,16 @@
 #include <QPainter>
 #include <QWidget>
 
+namespace {
+// Frames are drawn on every tick of the position timer (their rules count frames); the screen
+// takes one at most every 28 ms, which the eye sees as smooth and halves the repaints.
+constexpr int kRepaintMs = 28;
+} // namespace
+
 SpectrumView::SpectrumView(QWidget* box) : QObject(box), box_(box) {
+    late_.setSingleShot(true);
+    late_.setInterval(30);
+    connect(&late_, &QTimer::timeout, this, &SpectrumView::flush);
     box_->installEventFilter(this);
     if (auto* b = qobject_cast<SpectrumBox*>(box_))
         connect(b, &SpectrumBox::coloursChanged, this, &SpectrumView::applyColours);
@@ -36,7 +45,22 @@ void SpectrumView::showChanges() {
         return;
     const TSpectrum::Area a = spectrum_->changed();
     if (!a.empty())
-        box_->update(QRect(a.left, a.top, a.right - a.left, a.bottom - a.top));
+        pending_ |= QRect(a.left, a.top, a.right - a.left, a.bottom - a.top);
+    if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < kRepaintMs) {
+        if (!late_.isActive())
+            late_.start();
+        return;
+    }
+    flush();
+}
+
+void SpectrumView::flush() {
+    late_.stop();
+    sinceRepaint_.start();
+    if (pending_.isEmpty())
+        return;
+    box_->update(pending_);
+    pending_ = QRect();
 }
 
 SpectrumView::~SpectrumView() = default;
@@ -56,6 +80,8 @@ void SpectrumView::create(int specHeight) {
 
 void SpectrumView::release() {
     spectrum_.reset();
+    late_.stop();
+    pending_ = QRect();
     box_->setAttribute(Qt::WA_OpaquePaintEvent, false);
     box_->update();
 }

@@ -5,7 +5,10 @@
 
 #include "sound/Spectrum.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QRect>
+#include <QTimer>
 #include <memory>
 
 class QWidget;
@@ -20,7 +23,8 @@ public:
     void create(int specHeight);
     void release();
     TSpectrum* spectrum() const { return spectrum_.get(); }
-    // Repaints only the part of the box the last frame changed.
+    // Repaints only the part of the box the frames since the last repaint changed, at most
+    // about 33 times a second; a held change is shown at the latest 30 ms later.
     void showChanges();
 
 private slots:
@@ -31,7 +35,11 @@ protected:
 
 private:
     void takeColours(SpectrumStyle* style) const;
+    void flush();
 
     QWidget* box_;
     std::unique_ptr<TSpectrum> spectrum_;
+    QRect pending_;
+    QElapsedTimer sinceRepaint_;
+    QTimer late_;
 };
