@@ -308,19 +308,25 @@ void TitleLookup::startCddb() {
 }
 
 void TitleLookup::startCddbHttp() {
+    QNetworkReply* r = get(cddbHttpUrl(QStringLiteral("cddb query ") + cddbQuery(toc_)));
+    connect(r, &QNetworkReply::finished, this, [this, r] { onCddbHttpReply(r, false); });
+}
+
+// One CDDB command over HTTP: the command, the greeting and the protocol level as the query,
+// spaces written as "+" as the servers expect.
+QUrl TitleLookup::cddbHttpUrl(const QString& command) const {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(settings_.cddbServer);
     url.setPort(settings_.cddbPort);
     url.setPath(settings_.cddbPath);
     QUrlQuery q;
-    q.addQueryItem(QStringLiteral("cmd"), QStringLiteral("cddb query ") + cddbQuery(toc_));
+    q.addQueryItem(QStringLiteral("cmd"), command);
     q.addQueryItem(QStringLiteral("hello"), QStringLiteral("vaskelo localhost Vaskelo ") +
                                                 QString::fromLatin1(clientVersion()));
     q.addQueryItem(QStringLiteral("proto"), QStringLiteral("6"));
     url.setQuery(q.toString(QUrl::FullyEncoded).replace(QLatin1String("%20"), QLatin1String("+")));
-    QNetworkReply* r = get(url);
-    connect(r, &QNetworkReply::finished, this, [this, r] { onCddbHttpReply(r, false); });
+    return url;
 }
 
 void TitleLookup::onCddbHttpReply(QNetworkReply* r, bool readStep) {
@@ -393,18 +399,7 @@ void TitleLookup::cddbAnswered(const QByteArray& first, const QList<QByteArray>&
         armTimer([this] { fail(QStringLiteral("CDDB: the server did not answer in time")); });
         return;
     }
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(settings_.cddbServer);
-    url.setPort(settings_.cddbPort);
-    url.setPath(settings_.cddbPath);
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("cmd"), read);
-    q.addQueryItem(QStringLiteral("hello"), QStringLiteral("vaskelo localhost Vaskelo ") +
-                                                QString::fromLatin1(clientVersion()));
-    q.addQueryItem(QStringLiteral("proto"), QStringLiteral("6"));
-    url.setQuery(q.toString(QUrl::FullyEncoded).replace(QLatin1String("%20"), QLatin1String("+")));
-    QNetworkReply* r = get(url);
+    QNetworkReply* r = get(cddbHttpUrl(read));
     connect(r, &QNetworkReply::finished, this, [this, r] { onCddbHttpReply(r, true); });
 }
 

@@ -75,6 +75,7 @@ private:
     void startMusicBrainz();
     void startCddb();
     void startCddbHttp();
+    QUrl cddbHttpUrl(const QString& command) const;
     void startCddbp();
     void onCddbHttpReply(QNetworkReply* reply, bool readStep);
     void onCddbpLine(const QByteArray& line);

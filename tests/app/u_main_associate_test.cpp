@@ -5,6 +5,7 @@
 #include "base/FileAssociations.h"
 #include "base/Texts.h"
 #include "support/GuiApp.h"
+#include "support/ModalAnswers.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -18,26 +19,7 @@
 
 namespace {
 
-// Answers every message box with OK, recording its text and icon.
-class Answerer {
-public:
-    Answerer() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                icons << box->icon();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start();
-    }
-    QStringList texts;
-    QList<QMessageBox::Icon> icons;
-
-private:
-    QTimer timer_;
-};
+using Answerer = testsupport::MessageAnswerer;
 
 class MainWindowAssociate : public ::testing::Test {
 protected:

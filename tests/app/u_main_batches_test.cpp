@@ -7,6 +7,7 @@
 #include "base/SettingsKeys.h"
 #include "playlist/PlaylistModel.h"
 #include "support/GuiApp.h"
+#include "support/ModalAnswers.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -27,27 +28,7 @@ void showAndStart(TForm1& f) {
     }
 }
 
-// Answers every message box with OK, recording its text.
-class Answerer {
-public:
-    Answerer() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            ++ticks;
-            QWidget* w = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start();
-    }
-    QStringList texts;
-    int ticks = 0;
-
-private:
-    QTimer timer_;
-};
+using Answerer = testsupport::MessageAnswerer;
 
 class MainWindowBatches : public ::testing::Test {
 protected:

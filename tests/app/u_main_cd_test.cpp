@@ -13,6 +13,7 @@
 #include "playback/StreamOpen.h"
 #include "playlist/PlaylistModel.h"
 #include "support/GuiApp.h"
+#include "support/ModalAnswers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,29 +27,10 @@
 
 namespace {
 
-// Answers every message box with Yes (or OK), recording its text.
-class Answerer {
+// Answers message boxes, questions with Yes.
+class Answerer : public testsupport::MessageAnswerer {
 public:
-    Answerer() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            ++ticks;
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                // A click, not done(): the question asks which button was clicked.
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-                    yes->click();
-                else
-                    box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start();
-    }
-    QStringList texts;
-    int ticks = 0;
-
-private:
-    QTimer timer_;
+    Answerer() : MessageAnswerer(Answer::YesToQuestions) {}
 };
 
 const QByteArray kEntry =

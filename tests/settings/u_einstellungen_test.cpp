@@ -14,6 +14,7 @@
 #include "recording/u_RecordingTab.h"
 #include "settings/u_einstellungen.h"
 #include "support/GuiApp.h"
+#include "support/ModalAnswers.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -37,20 +38,7 @@ namespace {
 
 using namespace SettingsKeys;
 
-// Runs handle on the next modal window of type W as soon as it is up (polled, as the modal
-// loop of the code under test is running).
-template <typename W> void onNextModal(std::function<void(W*)> handle) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            handle(w);
-        }
-    });
-    timer->start();
-}
+using testsupport::onNextModal;
 
 // Picks folder in the next folder picker.
 void pickFolder(const QString& folder) {

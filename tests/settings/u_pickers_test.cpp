@@ -8,6 +8,7 @@
 #include "settings/u_SelectDirectoryEx.h"
 #include "settings/u_about.h"
 #include "support/GuiApp.h"
+#include "support/ModalAnswers.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -24,18 +25,7 @@ namespace {
 
 using settings::TDialogPositionMode;
 
-template <typename W> void onNextModal(std::function<void(W*)> handle) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            handle(w);
-        }
-    });
-    timer->start();
-}
+using testsupport::onNextModal;
 
 TEST(FolderPicker, PlacedByModeStartsWhereAskedAndReturnsTheFolder) {
     testsupport::guiApp();

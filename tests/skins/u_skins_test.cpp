@@ -19,6 +19,7 @@
 #include "sound/u_SpectrumView.h"
 #include "support/Fifo.h"
 #include "support/GuiApp.h"
+#include "support/ModalAnswers.h"
 #include "support/TestSupport.h"
 #include "widgets/u_SkinApply.h"
 #include "widgets/u_SkinPicker.h"
@@ -83,24 +84,7 @@ double strongestContrast(const QImage& image, const QRect& area, QRgb against) {
     return best;
 }
 
-// Answers every message box with OK, keeping its text.
-class Answerer {
-public:
-    Answerer() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        timer_.start();
-    }
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
+using Answerer = testsupport::MessageAnswerer;
 
 void showAndStart(TForm1& f) {
     QSignalSpy started(&f, &TForm1::firstPaintDone);
