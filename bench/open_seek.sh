@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opening an hour-long title and starting it at 59:00, whole process against whole process:
 # `vaskelo-tool decode` (open, exact length, 0.1 s from 59:00) against the ffmpeg command line
-# doing the same, for Musepack, WMA, MP3 and FLAC (mono, low bit rate, made once).
+# doing the same, for Musepack, WMA, MP3, FLAC and Opus in WebM (mono, low bit rate, made once).
 # usage: bench/open_seek.sh [BUILD_DIR] [ROUNDS] [OTHER_TOOL]
 # OTHER_TOOL, when given, is a second vaskelo-tool (an older build) measured beside this one.
 set -euo pipefail
@@ -20,12 +20,13 @@ make_file() { # make EXT ffmpeg-output-args...
 make_file wma -c:a wmav2 -b:a 32k -f asf
 make_file mp3 -c:a libmp3lame -b:a 32k -f mp3
 make_file flac -f flac
+make_file webm -c:a libopus -b:a 32k -f webm
 if [ ! -s "$files/hour.mpc" ]; then
   ffmpeg -nostdin -v error -f lavfi -i "$tone" -ac 1 -f wav - |
     mpcenc --silent --quality 0 --overwrite - "$files/hour.part.mpc"
   mv "$files/hour.part.mpc" "$files/hour.mpc"
 fi
-for ext in mpc wma mp3 flac; do
+for ext in mpc wma mp3 flac webm; do
   f="$files/hour.$ext"
   seek=(--case ffmpeg "ffmpeg -nostdin -v error -ss 3540 -i $f -t 0.1 -f null -"
         --case vaskelo "$tool decode $f --from 3540 --seconds 0.1 --raw /dev/null")

@@ -38,6 +38,9 @@ struct DecoderUse {
 // Opens a file with FFmpeg. On failure returns null and sets `error` to a BASS_ERROR_* code.
 std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error,
                                            DecoderUse use = {});
+// Seeks so far, in every title, that had to decode from the start of the file: a target
+// near the start, or a file without timestamps or packet marks to find a place by.
+int64_t seekRestartCount();
 // Opens a MIDI file with FluidSynth and the General-MIDI soundfont; null when MIDI is not built.
 std::unique_ptr<Decoder> openMidiDecoder(const std::string& path, int rate, int& error);
 

@@ -3,8 +3,8 @@
 // first frame of a full decode.
 // Opening costs one frame: the container's estimate stands for the length until a scan on a
 // thread of its own (a second decoder over the same file) has measured the exact length and,
-// for raw streams whose timestamps are only bit-rate guesses, noted the byte position and
-// sample count of the packets without decoding them.
+// for streams whose timestamps are only bit-rate guesses or milliseconds, noted the position
+// and sample count of the packets without decoding them.
 // A title is read only from the one regular file it names, through our own descriptor and
 // a list of audio demuxers; nothing in a file can make FFmpeg open another file or the
 // network (no playlist, concat or streaming demuxers, no protocols).
@@ -37,6 +37,8 @@ namespace {
 // Frames decoded before a seek target so that bit reservoirs, overlaps and predictors
 // have settled; MP3 needs at least 11,520 samples.
 constexpr int64_t kPreroll = 16384;
+
+std::atomic<int64_t> seekRestarts{0};
 
 // The regular file a decoder reads, handed to FFmpeg as its I/O so that no protocol is used.
 class FileInput {
@@ -109,15 +111,18 @@ int refuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 enum class Clock {
     Exact,     // they count samples
     Quantized, // coarse (milliseconds) over frames of one fixed size: rounded to whole frames
-    Counted,   // bit-rate guesses: packets are counted from the start and found again by byte
+    Counted,   // bit-rate guesses or milliseconds over frames of varying size: packets are
+               // counted from the start and found again by their position
     Unknown,   // none of these: a seek decodes from the start
 };
 
 // A packet found by the scan: its byte position and, for counted streams, the sample count of
-// all packets before it, else its own timestamp.
+// all packets before it, else its own timestamp; `ts` is the container's own timestamp.
 struct PacketMark {
     int64_t pos;
     int64_t at;
+    int64_t ts;
+    int64_t frames; // its own sample count (a parser may need the packet before it for that)
 };
 
 // What the scan learns, shared by a decoder and the thread that scans for it.
@@ -146,6 +151,8 @@ public:
         }
         close();
     }
+
+
 
     // Opens far enough to decode: demuxer, stream and codec, nothing read yet.
     int openInput() {
@@ -181,6 +188,7 @@ public:
         // usable table of contents) are handed the scan's marks as their index.
         scanIndexes_ = clock_ == Clock::Exact && (std::strcmp(fmt_->iformat->name, "mp3") == 0 ||
                                                   std::strcmp(fmt_->iformat->name, "aac") == 0);
+        byTime_ = std::strcmp(fmt_->iformat->name, "matroska,webm") == 0;
         // Counted packets carry our own sample counter as their timestamp.
         tsBase_ =
             clock_ == Clock::Counted ? AVRational{1, st->codecpar->sample_rate} : st->time_base;
@@ -204,6 +212,16 @@ public:
         frame_ = av_frame_alloc();
         if (!pkt_ || !frame_)
             return BASS_ERROR_MEM;
+        if (clock_ == Clock::Counted && needsParser(codec->id)) {
+            // A parser of its own: it reads the codec's headers and keeps state between
+            // packets that must not touch the decoder's.
+            parseCtx_ = avcodec_alloc_context3(nullptr);
+            durations_ = av_parser_init(codec->id);
+            if (!parseCtx_ || !durations_ ||
+                avcodec_parameters_to_context(parseCtx_, st->codecpar) < 0)
+                return BASS_ERROR_MEM;
+            durations_->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+        }
         return BASS_OK;
     }
 
@@ -310,6 +328,12 @@ private:
             av_packet_free(&pkt_);
         if (dec_)
             avcodec_free_context(&dec_);
+        if (durations_) {
+            av_parser_close(durations_);
+            durations_ = nullptr;
+        }
+        if (parseCtx_)
+            avcodec_free_context(&parseCtx_);
         if (fmt_)
             avformat_close_input(&fmt_);
         input_.close(); // after the demuxer, which reads through it until closed
@@ -335,10 +359,10 @@ private:
         const bool counted =
             among({"ac3", "eac3", "dts", "dtshd", "truehd", "mlp", "mpc8"}) ||
             (name == "mp3" && fmt_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE);
-        if (counted)
+        if (counted || (name == "matroska,webm" && needsParser(par->codec_id)))
             return par->sample_rate > 0 ? Clock::Counted : Clock::Unknown;
-        if (among({"wav", "mp3", "flac", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "tta",
-                   "libopenmpt", "w64", "aiff", "caf", "wv", "au"}))
+        if (among({"wav", "mp3", "flac", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "tta", "w64",
+                   "aiff", "caf", "wv", "au"}))
             return Clock::Exact;
         // Millisecond time bases of ASF, FLV and Matroska over codecs with one frame size.
         const bool fixedFrames =
@@ -347,6 +371,9 @@ private:
             par->codec_id == AV_CODEC_ID_MP2 || par->codec_id == AV_CODEC_ID_AC3;
         if (among({"asf", "flv", "matroska,webm"}) && fixedFrames)
             return Clock::Quantized;
+        // Tracker modules among them: they are rendered, not decoded, and the player's own
+        // seek restores the song position but not the voices' state, so only rendering from
+        // the start is exact.
         return Clock::Unknown;
     }
 
@@ -360,11 +387,25 @@ private:
         return std::max<int64_t>(frames, pendingFrames());
     }
 
+    // Codecs whose frames vary in size, counted in Matroska by their own parser (the block
+    // timestamps are whole milliseconds).
+    static bool needsParser(AVCodecID id) {
+        return id == AV_CODEC_ID_VORBIS || id == AV_CODEC_ID_OPUS || id == AV_CODEC_ID_FLAC;
+    }
+
     // Samples a packet of a counted stream decodes to, known without decoding it; 0 when
     // the packet does not say.
-    int64_t packetFrames(const AVPacket* pkt) const {
+    int64_t packetFrames(const AVPacket* pkt) {
         const AVStream* st = fmt_->streams[stream_];
         const int rate = st->codecpar->sample_rate;
+        if (durations_) {
+            uint8_t* out = nullptr;
+            int outSize = 0;
+            durations_->duration = 0;
+            av_parser_parse2(durations_, parseCtx_, &out, &outSize, pkt->data, pkt->size,
+                             AV_NOPTS_VALUE, AV_NOPTS_VALUE, pkt->pos);
+            return durations_->duration > 0 ? durations_->duration : 0;
+        }
         if (pkt->duration > 0)
             return av_rescale_q(pkt->duration, st->time_base, AVRational{1, rate});
         const int n = av_get_audio_frame_duration2(st->codecpar, pkt->size);
@@ -391,7 +432,11 @@ private:
         if (expectPos_ >= 0 && seekPosition(pkt) != expectPos_)
             markMissed_ = true;
         expectPos_ = -1;
-        const int64_t n = packetFrames(pkt);
+        const int64_t known = markFrames_;
+        markFrames_ = 0;
+        int64_t n = packetFrames(pkt); // also when known: the parser learns from every packet
+        if (known > 0)
+            n = known;
         if (n <= 0)
             markMissed_ = true;
         pkt->pts = pkt->dts = counter_;
@@ -425,6 +470,10 @@ private:
             rc = av_read_frame(fmt_, pkt_);
             if (rc < 0) {
                 eof_ = true;
+                continue;
+            }
+            if (pkt_->stream_index == stream_ && skipBeforeMark(pkt_)) {
+                av_packet_unref(pkt_);
                 continue;
             }
             if (pkt_->stream_index == stream_) {
@@ -503,6 +552,8 @@ private:
     }
 
     bool restartFromBeginning() {
+        if (!cancel_) // the scan's own decoders are not seeks anybody waits for
+            seekRestarts.fetch_add(1, std::memory_order_relaxed);
         const int64_t len = length_;
         const int64_t first = firstPts_;
         if (open() != BASS_OK)
@@ -533,18 +584,21 @@ private:
         }
         if (clock_ == Clock::Counted)
             return seekToMark(target - prerollFor()) || restartFromBeginning();
-        int64_t preroll = prerollFor();
+        const int64_t from = target - prerollFor();
         const bool timed = clock_ == Clock::Exact || (clock_ == Clock::Quantized && !quantBroken_);
+        int64_t earlier = 0; // how much before `from` the demuxer is asked for
         for (int attempt = 0; attempt < 6 && timed && firstPts_ != AV_NOPTS_VALUE; ++attempt) {
-            const int64_t from = target - preroll;
-            if (from <= 0)
+            const int64_t ask = from - earlier;
+            if (ask <= 0)
                 break;
-            const int64_t ts = firstPts_ + av_rescale_q(from, AVRational{1, rate_}, tsBase_);
+            const int64_t ts = firstPts_ + av_rescale_q(ask, AVRational{1, rate_}, tsBase_);
             if (av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0)
                 break;
             if (startedAtOrBefore(from))
                 return true;
-            preroll *= 2; // the demuxer landed too late (a coarse index): ask for earlier
+            // Landed too late (a coarse index, or ASF's packets, which it finds at or after
+            // the time asked): ask for earlier.
+            earlier = 2 * earlier + prerollFor();
         }
         // Timestamps that cannot be used, or a target near the start: decode from the start.
         return restartFromBeginning();
@@ -581,7 +635,9 @@ private:
     }
 
     // Counted streams: the last packet mark at or before `from`, found again by its byte
-    // position; the marks come from the scan, which a seek waits for.
+    // position; the marks come from the scan, which a seek waits for. A codec whose first
+    // frame after a flush comes out of the packet after it (Vorbis) may start a little late:
+    // then the mark before is taken.
     bool seekToMark(int64_t from) {
         if (from <= 0)
             return false;
@@ -590,17 +646,46 @@ private:
         const int64_t wanted = from + firstPts_;
         auto it = std::upper_bound(marks_.begin(), marks_.end(), wanted,
                                    [](int64_t v, const PacketMark& m) { return v < m.at; });
-        if (it == marks_.begin())
+        for (int attempt = 0; attempt < 2 && it != marks_.begin(); ++attempt) {
+            --it;
+            if (startAtMark(*it, from))
+                return true;
+        }
+        return false;
+    }
+
+    bool startAtMark(const PacketMark& mark, int64_t from) {
+        // Matroska is found by its timestamps and then read forward to the packet; a byte
+        // position inside a cluster is not a place its demuxer can start from.
+        if (byTime_) {
+            if (av_seek_frame(fmt_, stream_, mark.ts, AVSEEK_FLAG_BACKWARD) < 0)
+                return false;
+            skipTo_ = mark;
+        } else if (av_seek_frame(fmt_, stream_, mark.pos, AVSEEK_FLAG_BYTE) < 0) {
             return false;
-        --it;
-        if (av_seek_frame(fmt_, stream_, it->pos, AVSEEK_FLAG_BYTE) < 0)
-            return false;
-        counter_ = it->at;
-        expectPos_ = it->pos;
+        }
+        counter_ = mark.at;
+        expectPos_ = mark.pos;
+        markFrames_ = mark.frames;
         markMissed_ = false;
         const bool ok = startedAtOrBefore(from);
         markMissed_ = false;
+        skipTo_.pos = -1;
         return ok;
+    }
+
+    // After a seek by time: drops the packets before the mark unread by the decoder; a
+    // packet past it means the demuxer landed after the mark.
+    bool skipBeforeMark(const AVPacket* pkt) {
+        if (skipTo_.pos < 0)
+            return false;
+        const bool before =
+            pkt->pos < skipTo_.pos && (pkt->pts == AV_NOPTS_VALUE || pkt->pts <= skipTo_.ts);
+        if (!before && pkt->pos != skipTo_.pos)
+            markMissed_ = true;
+        if (!before)
+            skipTo_.pos = -1;
+        return before;
     }
 
     // The scan's side: notes a mark every kMarkSpacing samples, reading packets only.
@@ -609,6 +694,7 @@ private:
         std::vector<PacketMark> marks;
         int64_t count = 0;
         int64_t lastMark = -kMarkSpacing;
+        int64_t lastPos = -1;
         while (!cancelled() && av_read_frame(fmt_, pkt_) >= 0) {
             if (pkt_->stream_index == stream_) {
                 const int64_t n = packetFrames(pkt_);
@@ -618,11 +704,14 @@ private:
                     av_packet_unref(pkt_);
                     return {};
                 }
-                if (count - lastMark >= kMarkSpacing) {
-                    marks.push_back({pos, at});
+                // Laced Matroska packets share their block's position: only the first of
+                // a block can be found again.
+                if (count - lastMark >= kMarkSpacing && pos != lastPos) {
+                    marks.push_back({pos, at, pkt_->pts, n});
                     lastMark = count;
                 }
                 count += n;
+                lastPos = pos;
             }
             av_packet_unref(pkt_);
         }
@@ -723,6 +812,11 @@ private:
     int64_t counter_ = 0;    // counted streams: samples of the packets read so far
     int64_t expectPos_ = -1; // counted streams: where the next packet must start after a seek
     bool markMissed_ = false;
+    int64_t markFrames_ = 0;        // counted streams: the sample count of the mark sought
+    PacketMark skipTo_{-1, 0, 0, 0}; // counted streams sought by time: the packet to read up to
+    bool byTime_ = false;
+    AVCodecContext* parseCtx_ = nullptr;
+    AVCodecParserContext* durations_ = nullptr; // sample counts the container does not give
     bool scanIndexes_ = false;
     bool indexFed_ = false; // the demuxer has the marks in its index
     mutable std::vector<PacketMark> marks_;
@@ -738,6 +832,10 @@ private:
 };
 
 } // namespace
+
+int64_t seekRestartCount() {
+    return seekRestarts.load(std::memory_order_relaxed);
+}
 
 std::unique_ptr<Decoder> openFfmpegDecoder(const std::string& path, int& error, DecoderUse use) {
     static std::once_flag quiet;

@@ -272,6 +272,10 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
         {"tta", "a.tta", {QStringLiteral("-c:a"), QStringLiteral("tta")}},
         {"wv", "a.wv", {QStringLiteral("-c:a"), QStringLiteral("wavpack")}},
         {"au", "a.au", {QStringLiteral("-c:a"), QStringLiteral("pcm_s16be")}},
+        // Matroska's timestamps are whole milliseconds; these codecs' frames vary in size.
+        {"mka-vorbis", "vorbis.mka", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}},
+        {"webm-opus", "a.webm", {QStringLiteral("-c:a"), QStringLiteral("libopus")}},
+        {"mka-flac", "flac.mka", {QStringLiteral("-c:a"), QStringLiteral("flac")}},
     };
     for (const auto& f : viaFfmpeg)
         have(QLatin1String(f.type), QLatin1String(f.file),
@@ -286,7 +290,7 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
 // runs never see half a set.
 inline std::vector<Fixture> cachedSet(double seconds) {
     const QString root = testsupport::buildDir() + QStringLiteral("/test-fixtures");
-    const QString final = root + QStringLiteral("/audio-v3-%1s").arg(seconds);
+    const QString final = root + QStringLiteral("/audio-v4-%1s").arg(seconds);
     QDir().mkpath(root);
     if (!QFileInfo::exists(final + QStringLiteral("/complete"))) {
         QTemporaryDir tmp(root + QStringLiteral("/making-XXXXXX"));

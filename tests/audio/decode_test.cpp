@@ -2,6 +2,7 @@
 // length without reading the stream, and seeks sample-exactly; bad files give handle 0 and an
 // error code.
 #include "AudioFixtures.h"
+#include "audio/Decoder.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -62,6 +63,7 @@ TEST_F(Decode, EveryTypeMatchesTheFfmpegCommandLine) {
 
 // Each seek lands where a full decode from the start would be, bit for bit: the first one
 // right after opening (before the length is measured), then backwards and forwards again.
+// A target two seconds or more into the file is found without decoding from the start.
 TEST_F(Decode, SeeksGiveTheSamplesOfAFullDecode) {
     std::mt19937 rng(1234);
     for (const auto& f : *files_) {
@@ -93,7 +95,12 @@ TEST_F(Decode, SeeksGiveTheSamplesOfAFullDecode) {
         for (const Target& t : targets) {
             SCOPED_TRACE(t.name);
             SCOPED_TRACE(t.frame);
+            const int64_t restarts = audio::seekRestartCount();
             ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t.frame) * info.chans * 4, BASS_POS_BYTE));
+            // A module is rendered: only rendering from the start reproduces its voices.
+            if (t.frame >= 2 * info.freq && f.type != QLatin1String("mod")) {
+                EXPECT_EQ(audio::seekRestartCount(), restarts) << "decoded from the start";
+            }
             EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), QWORD(t.frame) * info.chans * 4);
             const size_t n = std::min<size_t>(4096, frames - t.frame) * info.chans;
             const std::vector<float> got = fixtures::readAll(h, n);

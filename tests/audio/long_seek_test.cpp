@@ -1,6 +1,7 @@
-// Hour-long WMA, Musepack and MP3 titles open on an estimate, measure their exact length in the
+// Hour-long WMA, Musepack, MP3 and WebM (Opus) titles open on an estimate, measure their exact length in the
 // background, and seek anywhere sample-exactly. Correctness only: the times are benchmarks.
 #include "AudioFixtures.h"
+#include "audio/Decoder.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -23,8 +24,9 @@ QString longFixture(const QString& ext) {
             .split(QLatin1Char(' '));
     bool made = false;
     if (ext != QLatin1String("mpc")) {
-        const QString codec = ext == QLatin1String("wma") ? QStringLiteral("wmav2 -f asf")
-                                                          : QStringLiteral("libmp3lame -f mp3");
+        const QString codec = ext == QLatin1String("wma")    ? QStringLiteral("wmav2 -f asf")
+                              : ext == QLatin1String("webm") ? QStringLiteral("libopus -f webm")
+                                                             : QStringLiteral("libmp3lame -f mp3");
         made = fixtures::run(QStringLiteral("ffmpeg"),
                              tone +
                                  QStringList{QStringLiteral("-b:a"), QStringLiteral("32k"),
@@ -90,7 +92,9 @@ TEST_P(LongTitle, OpensAndSeeksAnywhereLikeAFullDecode) {
     EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, estimate), 3600.0, 5.0);
 
     // Seeks first, before the length is measured: 59:00 at once, then around.
-    const int64_t rate = 44100;
+    BASS_CHANNELINFO info{};
+    ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+    const int64_t rate = info.freq; // Opus decodes at 48 kHz
     const struct {
         const char* name;
         int64_t frame;
@@ -102,7 +106,11 @@ TEST_P(LongTitle, OpensAndSeeksAnywhereLikeAFullDecode) {
     std::vector<std::vector<float>> seen;
     for (const auto& t : targets) {
         SCOPED_TRACE(t.name);
+        const int64_t restarts = audio::seekRestartCount();
         ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t.frame) * 4, BASS_POS_BYTE));
+        if (t.frame > 0) {
+            EXPECT_EQ(audio::seekRestartCount(), restarts) << "decoded from the start";
+        }
         seen.push_back(fixtures::readAll(h, size_t(window)));
         ASSERT_EQ(seen.back().size(), size_t(window));
     }
@@ -143,7 +151,7 @@ TEST_P(LongTitle, OpensAndSeeksAnywhereLikeAFullDecode) {
     EXPECT_TRUE(last == wantLast) << "the last second";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LongTitle, ::testing::Values("wma", "mpc", "mp3"));
+INSTANTIATE_TEST_SUITE_P(Formats, LongTitle, ::testing::Values("wma", "mpc", "mp3", "webm"));
 
 // Freeing a title while its length is still being measured stops the measurement; nothing
 // it uses is gone before it ends (sanitizer builds check the rest).
