@@ -1,6 +1,7 @@
 # `make package`: a Debian package built with CPack. The program folder is /usr/lib/vaskelo: the
 # two programs, links to Debian's command-line tools where the program looks for them, and links
-# to the data files, which live under /usr/share/vaskelo. /usr/bin holds links to the programs.
+# to the data files, which live under /usr/share/vaskelo. /usr/bin holds links to the programs
+# (vaskelo-tool finds vaskelo-tool-lists and vaskelo-tool-full beside its real file).
 # The marker file "installed" tells the program to keep settings in the user's XDG folders.
 set(VASKELO_PROGRAM_DIR lib/vaskelo)
 set(VASKELO_SHARE_DIR share/vaskelo)
@@ -32,7 +33,7 @@ if(VASKELO_BUILD_GUI)
   install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/vaskelo.desktop DESTINATION share/applications)
   install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION share/icons)
 endif()
-install(TARGETS vaskelo-tool RUNTIME DESTINATION ${VASKELO_PROGRAM_DIR})
+install(TARGETS vaskelo-tool vaskelo-tool-lists vaskelo-tool-full RUNTIME DESTINATION ${VASKELO_PROGRAM_DIR})
 install(FILES ${_links}/bin/vaskelo-tool DESTINATION bin)
 install(DIRECTORY ${_links}/program/ DESTINATION ${VASKELO_PROGRAM_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/vaskelo-mime.xml

@@ -10,7 +10,7 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKELO_SANITIZE=thread \
   -DVASKELO_BUILD_GUI=OFF >/dev/null || exit 2
 
-targets=(vaskelo-tool)
+targets=(vaskelo-tool vaskelo-tool-lists vaskelo-tool-full)
 for f in tests/audio/*_test.cpp tests/playback/*_test.cpp tests/cutmodule/*_test.cpp; do
   name=$(basename "$f" _test.cpp)
   [[ $name == u_* ]] && continue # window tests are not part of this build

@@ -6,6 +6,7 @@
 #include <optional>
 
 struct ToolCommand;
+struct ToolSubcommand;
 class ToolArgs;
 
 int runTags(const QStringList& args);
@@ -76,10 +77,15 @@ extern const ToolCommand kSettingsWorkdirCommand;
 extern const ToolCommand kUpdateCheckCommand;
 extern const ToolCommand kSettingsBatchCommand;
 
+// The playlist subcommands that need no audio, tag or window library (read, write, load,
+// scan): vaskelo-tool-lists runs them.
+const QList<ToolSubcommand>& playlistListCommands();
 // Printing the playlist (tool_print.cpp): a subcommand of "playlist".
 int playlistPrintCommand(const QStringList& args);
 extern const ToolCommand kPlaylistPrintCommand;
 
+// The settings, folders and language every command runs with (ToolCommon.cpp).
+void prepareToolRun();
 // Writes one line to standard error.
 void toolError(const QString& message);
 // Writes text to standard output as UTF-8.

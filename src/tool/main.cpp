@@ -1,4 +1,5 @@
-// vaskelo-tool: the same logic as the program, from the command line.
+// vaskelo-tool-full: every command of the tool; vaskelo-tool (front_main.cpp) hands it all but
+// the playlist list commands.
 #include "base/Directories.h"
 #include "base/IniFile.h"
 #include "base/Texts.h"
@@ -13,16 +14,6 @@
 #include <map>
 #include <memory>
 #include <string_view>
-
-void toolError(const QString& message) {
-    std::fputs(message.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
-void toolPrint(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
 
 namespace {
 
@@ -139,10 +130,6 @@ int main(int argc, char** argv) {
                                                               : QStringLiteral("unknown command");
         return usageError(QString(), QStringLiteral("%1 \"%2\"").arg(what, cmd));
     }
-    // The tool reads the program's settings and folders but changes them only when a settings
-    // command is asked to.
-    setSettingsReadOnly(true);
-    readDirectories(QCoreApplication::applicationDirPath());
-    Language = 2;
+    prepareToolRun();
     return it->second(args);
 }

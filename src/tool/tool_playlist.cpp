@@ -1,5 +1,6 @@
 // vaskelo-tool playlist read FILE.vsk | write OUT.vsk PATH... | load FILE.vsk | scan PATH...
-// (print FILE.vsk --pdf OUT.pdf lives in tool_print.cpp)
+// (print FILE.vsk --pdf OUT.pdf and the group's help live in tool_print.cpp; these four are
+// also vaskelo-tool-lists)
 #include "playlist/IPlaylistUi.h"
 #include "playlist/PlaylistEditor.h"
 #include "playlist/PlaylistFile.h"
@@ -170,13 +171,12 @@ int scanCommand(const QStringList& args) {
 
 } // namespace
 
-int runPlaylist(const QStringList& args) {
-    return runSubcommand(QStringLiteral("playlist"),
-                         QStringLiteral("Reads and writes playlist files (.vsk)."),
-                         {{&kPlaylistReadCommand, readCommand},
-                          {&kPlaylistWriteCommand, writeCommand},
-                          {&kPlaylistLoadCommand, loadCommand},
-                          {&kPlaylistScanCommand, scanCommand},
-                          {&kPlaylistPrintCommand, playlistPrintCommand}},
-                         args);
+const QList<ToolSubcommand>& playlistListCommands() {
+    static const QList<ToolSubcommand> commands = {
+        {&kPlaylistReadCommand, readCommand},
+        {&kPlaylistWriteCommand, writeCommand},
+        {&kPlaylistLoadCommand, loadCommand},
+        {&kPlaylistScanCommand, scanCommand},
+    };
+    return commands;
 }

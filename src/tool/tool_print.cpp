@@ -70,3 +70,11 @@ int playlistPrintCommand(const QStringList& args) {
               QLatin1Char('\n'));
     return 0;
 }
+
+int runPlaylist(const QStringList& args) {
+    return runSubcommand(QStringLiteral("playlist"),
+                         QStringLiteral("Reads and writes playlist files (.vsk)."),
+                         playlistListCommands() +
+                             QList<ToolSubcommand>{{&kPlaylistPrintCommand, playlistPrintCommand}},
+                         args);
+}
