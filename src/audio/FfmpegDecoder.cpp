@@ -212,13 +212,12 @@ public:
         frame_ = av_frame_alloc();
         if (!pkt_ || !frame_)
             return BASS_ERROR_MEM;
-        if (clock_ == Clock::Counted && needsParser(codec->id)) {
-            // A parser of its own: it reads the codec's headers and keeps state between
-            // packets that must not touch the decoder's.
+        // Matroska's block timestamps are whole milliseconds: its packets are counted by the
+        // codec's parser where there is one, with a codec context of its own (the parser
+        // reads the codec's headers and keeps state between packets).
+        if (clock_ == Clock::Counted && byTime_ && (durations_ = av_parser_init(codec->id))) {
             parseCtx_ = avcodec_alloc_context3(nullptr);
-            durations_ = av_parser_init(codec->id);
-            if (!parseCtx_ || !durations_ ||
-                avcodec_parameters_to_context(parseCtx_, st->codecpar) < 0)
+            if (!parseCtx_ || avcodec_parameters_to_context(parseCtx_, st->codecpar) < 0)
                 return BASS_ERROR_MEM;
             durations_->flags |= PARSER_FLAG_COMPLETE_FRAMES;
         }
@@ -359,7 +358,7 @@ private:
         const bool counted =
             among({"ac3", "eac3", "dts", "dtshd", "truehd", "mlp", "mpc8"}) ||
             (name == "mp3" && fmt_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE);
-        if (counted || (name == "matroska,webm" && needsParser(par->codec_id)))
+        if (counted)
             return par->sample_rate > 0 ? Clock::Counted : Clock::Unknown;
         if (among({"wav", "mp3", "flac", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "tta", "w64",
                    "aiff", "caf", "wv", "au"}))
@@ -371,6 +370,11 @@ private:
             par->codec_id == AV_CODEC_ID_MP2 || par->codec_id == AV_CODEC_ID_AC3;
         if (among({"asf", "flv", "matroska,webm"}) && fixedFrames)
             return Clock::Quantized;
+        // Matroska over other codecs (frames of varying size, PCM): counted by the codec's
+        // parser or by the packet's size; a packet that tells neither leaves the title
+        // without marks, and its seeks decode from the start.
+        if (name == "matroska,webm" && par->sample_rate > 0)
+            return Clock::Counted;
         // Tracker modules among them: they are rendered, not decoded, and the player's own
         // seek restores the song position but not the voices' state, so only rendering from
         // the start is exact.
@@ -387,12 +391,6 @@ private:
         return std::max<int64_t>(frames, pendingFrames());
     }
 
-    // Codecs whose frames vary in size, counted in Matroska by their own parser (the block
-    // timestamps are whole milliseconds).
-    static bool needsParser(AVCodecID id) {
-        return id == AV_CODEC_ID_VORBIS || id == AV_CODEC_ID_OPUS || id == AV_CODEC_ID_FLAC;
-    }
-
     // Samples a packet of a counted stream decodes to, known without decoding it; 0 when
     // the packet does not say.
     int64_t packetFrames(const AVPacket* pkt) {
@@ -406,7 +404,8 @@ private:
                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, pkt->pos);
             return durations_->duration > 0 ? durations_->duration : 0;
         }
-        if (pkt->duration > 0)
+        // Matroska's durations are whole milliseconds too.
+        if (pkt->duration > 0 && !byTime_)
             return av_rescale_q(pkt->duration, st->time_base, AVRational{1, rate});
         const int n = av_get_audio_frame_duration2(st->codecpar, pkt->size);
         return n > 0 ? n : 0;

@@ -276,6 +276,7 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
         {"mka-vorbis", "vorbis.mka", {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}},
         {"webm-opus", "a.webm", {QStringLiteral("-c:a"), QStringLiteral("libopus")}},
         {"mka-flac", "flac.mka", {QStringLiteral("-c:a"), QStringLiteral("flac")}},
+        {"mka-pcm", "pcm.mka", {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}},
     };
     for (const auto& f : viaFfmpeg)
         have(QLatin1String(f.type), QLatin1String(f.file),
@@ -290,7 +291,7 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
 // runs never see half a set.
 inline std::vector<Fixture> cachedSet(double seconds) {
     const QString root = testsupport::buildDir() + QStringLiteral("/test-fixtures");
-    const QString final = root + QStringLiteral("/audio-v4-%1s").arg(seconds);
+    const QString final = root + QStringLiteral("/audio-v5-%1s").arg(seconds);
     QDir().mkpath(root);
     if (!QFileInfo::exists(final + QStringLiteral("/complete"))) {
         QTemporaryDir tmp(root + QStringLiteral("/making-XXXXXX"));
