@@ -378,7 +378,7 @@ void TForm1::btn_fromPositionClick() {
         if (QWORD(*stored) >= BASS_ChannelGetLength(ch, BASS_POS_BYTE))
             audio::settleLength(ch);
         if (seekToStored(*stored, int64_t(BASS_ChannelGetLength(ch, BASS_POS_BYTE))))
-            BASS_ChannelSetPosition(ch, QWORD(*stored), BASS_POS_BYTE);
+            player_->seekToPosition(QWORD(*stored));
     }
     ListView->setFocus();
 }

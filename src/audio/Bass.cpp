@@ -484,8 +484,13 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
         return fail(BASS_ERROR_HANDLE, FALSE);
     if (mode != BASS_POS_BYTE)
         return fail(BASS_ERROR_NOTAVAIL, FALSE);
+    // A seek that needs the scan's packet marks waits for them without holding the channel,
+    // so that it keeps playing and answering until then.
+    if (pos > (QWORD(1) << 62))
+        return fail(BASS_ERROR_POSITION, FALSE);
+    ch->waitUntilSeekable(toFrames(*ch, pos));
     std::lock_guard lock(ch->mu);
-    if (pos > (QWORD(1) << 62) || !ch->seek(toFrames(*ch, pos)))
+    if (!ch->seek(toFrames(*ch, pos)))
         return fail(BASS_ERROR_POSITION, FALSE);
     return ok(TRUE);
 }
@@ -752,6 +757,16 @@ bool audio::settleLength(DWORD handle) {
     std::lock_guard lock(ch->mu);
     ch->settleLength();
     return true;
+}
+
+bool audio::seekWouldWait(DWORD handle, QWORD pos) {
+    auto ch = find(handle);
+    return ch && ch->seekWouldWait(toFrames(*ch, pos));
+}
+
+void audio::waitUntilSeekable(DWORD handle, QWORD pos) {
+    if (auto ch = find(handle))
+        ch->waitUntilSeekable(toFrames(*ch, pos));
 }
 
 bool audio::lengthIsExact(DWORD handle) {

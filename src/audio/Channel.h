@@ -48,6 +48,12 @@ public:
     virtual int64_t lengthFrames() const = 0;
     // Waits for the exact length where only an estimate is known yet.
     virtual void settleLength() {}
+    // ---- without mu, any thread ----
+    // Whether a seek to this frame would first wait for the decoder's background scan, and
+    // that wait.
+    virtual bool seekWouldWait(int64_t /*frame*/) const { return false; }
+    virtual void waitUntilSeekable(int64_t /*frame*/) const {}
+    // ---- under mu again ----
     virtual bool lengthIsExact() const { return true; }
     virtual bool setAttribute(DWORD attrib, float value);
     virtual bool getAttribute(DWORD attrib, float& value) const;
@@ -104,13 +110,15 @@ public:
     int64_t lengthFrames() const override;
     void settleLength() override;
     bool lengthIsExact() const override;
+    bool seekWouldWait(int64_t frame) const override { return dec_->seekWouldWait(frame); }
+    void waitUntilSeekable(int64_t frame) const override { dec_->waitUntilSeekable(frame); }
 
 protected:
     int64_t readFrames(float* out, int64_t frames) override;
     bool seekFrames(int64_t frame) override;
 
 private:
-    std::unique_ptr<Decoder> dec_;
+    const std::unique_ptr<Decoder> dec_;
 };
 
 // Produces silence, or pulls from a user callback.
@@ -142,6 +150,8 @@ public:
     int64_t lengthFrames() const override;
     void settleLength() override;
     bool lengthIsExact() const override;
+    bool seekWouldWait(int64_t frame) const override { return source->seekWouldWait(frame); }
+    void waitUntilSeekable(int64_t frame) const override { source->waitUntilSeekable(frame); }
     bool setAttribute(DWORD attrib, float value) override;
     bool getAttribute(DWORD attrib, float& value) const override;
     float rateRatio() const { return freq_.load() / float(rate); }

@@ -18,6 +18,11 @@ public:
     virtual bool lengthIsExact() const { return true; }
     // Blocks until the exact length (and whatever else the measurement learns) is known.
     virtual void waitForExactLength() {}
+    // Whether a seek to this frame would first wait for the background scan, and that wait
+    // alone. Both are safe on any thread while another one reads: a seek can wait without
+    // holding the stream.
+    virtual bool seekWouldWait(int64_t /*frame*/) const { return false; }
+    virtual void waitUntilSeekable(int64_t /*frame*/) const {}
     // Reads up to `frames` frames; returns the frames written, 0 at the end.
     virtual int64_t read(float* out, int64_t frames) = 0;
     // Moves so that the next read starts at exactly this frame.

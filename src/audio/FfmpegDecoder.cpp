@@ -253,9 +253,10 @@ public:
             return rc;
         if (!use.measureLength)
             return BASS_OK;
+        seekNeedsMarks_ = clock_ == Clock::Counted || scanIndexes_;
+        marksFrom_ = prerollFor();
         scan_ = std::make_shared<ScanResult>();
-        scanThread_ = std::thread(&FfmpegDecoder::scanTitle, path_,
-                                  clock_ == Clock::Counted || scanIndexes_, scan_);
+        scanThread_ = std::thread(&FfmpegDecoder::scanTitle, path_, seekNeedsMarks_, scan_);
         return BASS_OK;
     }
 
@@ -270,6 +271,19 @@ public:
         return lengthExact_;
     }
     void waitForExactLength() override { waitForScan(&ScanResult::finished); }
+    // Only the scan's shared result is touched: another thread may be reading this decoder.
+    bool seekWouldWait(int64_t frame) const override {
+        if (!seekNeedsMarks_ || frame <= marksFrom_)
+            return false;
+        std::lock_guard lock(scan_->mu);
+        return !scan_->marksDone;
+    }
+    void waitUntilSeekable(int64_t frame) const override {
+        if (!seekNeedsMarks_ || frame <= marksFrom_)
+            return;
+        std::unique_lock lock(scan_->mu);
+        scan_->changed.wait(lock, [&] { return scan_->marksDone; });
+    }
     int64_t position() const override { return pos_; }
 
     int64_t read(float* out, int64_t frames) override {
@@ -572,6 +586,9 @@ private:
     // Positions the decoder on a frame that starts at or before `target` with a known index.
     bool seekBefore(int64_t target) {
         adoptScan();
+        const int64_t from = target - prerollFor();
+        if (from <= 0) // near the start: nothing to find, and no reason to wait for the marks
+            return restartFromBeginning();
         if (scanIndexes_) {
             if (!marksReady_)
                 waitForScan(&ScanResult::marksDone);
@@ -582,8 +599,7 @@ private:
             }
         }
         if (clock_ == Clock::Counted)
-            return seekToMark(target - prerollFor()) || restartFromBeginning();
-        const int64_t from = target - prerollFor();
+            return seekToMark(from) || restartFromBeginning();
         const bool timed = clock_ == Clock::Exact || (clock_ == Clock::Quantized && !quantBroken_);
         int64_t earlier = 0; // how much before `from` the demuxer is asked for
         for (int attempt = 0; attempt < 6 && timed && firstPts_ != AV_NOPTS_VALUE; ++attempt) {
@@ -817,6 +833,8 @@ private:
     AVCodecContext* parseCtx_ = nullptr;
     AVCodecParserContext* durations_ = nullptr; // sample counts the container does not give
     bool scanIndexes_ = false;
+    bool seekNeedsMarks_ = false; // these two are set once before the decoder is shared
+    int64_t marksFrom_ = 0;       // a seek to a frame up to this one decodes from the start
     bool indexFed_ = false; // the demuxer has the marks in its index
     mutable std::vector<PacketMark> marks_;
     mutable bool marksReady_ = false;

@@ -234,4 +234,11 @@ namespace audio {
 bool settleLength(DWORD handle);
 // True once the length is the measured one (true for an unknown handle: nothing to wait for).
 bool lengthIsExact(DWORD handle);
+// True while a seek of this stream to the byte position would first wait for the background
+// scan's packet marks (a long title of a format whose timestamps cannot be trusted, right
+// after opening). The seek itself waits for them without holding the stream, which keeps
+// playing meanwhile.
+bool seekWouldWait(DWORD handle, QWORD pos);
+// Waits until that seek would not wait (at once when it would not).
+void waitUntilSeekable(DWORD handle, QWORD pos);
 } // namespace audio

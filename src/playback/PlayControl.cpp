@@ -10,7 +10,9 @@
 #include <QMetaObject>
 #include <cmath>
 
-PlayControl::PlayControl(ITitleList* list, QObject* parent) : QObject(parent), list_(list) {}
+PlayControl::PlayControl(ITitleList* list, QObject* parent) : QObject(parent), list_(list) {
+    seekThread_.setMaxThreadCount(1);
+}
 
 PlayControl::~PlayControl() {
     // No signals from here: whoever listened may be half torn down already.
@@ -149,8 +151,27 @@ void PlayControl::seekTo(int seconds) {
     const HSTREAM ch = currentChannel();
     if (!ch)
         return;
-    BASS_ChannelSetPosition(ch, BASS_ChannelSeconds2Bytes(ch, qMax(0, seconds)), BASS_POS_BYTE);
+    seekToPosition(BASS_ChannelSeconds2Bytes(ch, qMax(0, seconds)));
     shownSecond_ = -1;
+}
+
+void PlayControl::seekToPosition(QWORD bytes) {
+    const HSTREAM ch = currentChannel();
+    if (!ch)
+        return;
+    std::unique_lock lock(seeks_->mu);
+    const uint64_t mine = ++seeks_->newest;
+    if (!audio::seekWouldWait(ch, bytes)) {
+        BASS_ChannelSetPosition(ch, bytes, BASS_POS_BYTE);
+        return;
+    }
+    lock.unlock();
+    seekThread_.start([ch, bytes, mine, seeks = seeks_] {
+        audio::waitUntilSeekable(ch, bytes);
+        std::lock_guard newest(seeks->mu);
+        if (seeks->newest == mine)
+            BASS_ChannelSetPosition(ch, bytes, BASS_POS_BYTE);
+    });
 }
 
 void PlayControl::setVolume(int position, int maximum) {

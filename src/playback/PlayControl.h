@@ -8,7 +8,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -45,6 +48,11 @@ public:
     void previous();
     // Seeks to a position in seconds (the position bar's unit).
     void seekTo(int seconds);
+    // Seeks to a byte position of the playing title (a stored position). Right after a long
+    // title of a format whose timestamps cannot be trusted has opened, the seek waits for the
+    // title's packet marks on a thread of its own and lands when they are there; of several
+    // such seeks only the newest lands.
+    void seekToPosition(QWORD bytes);
     void setVolume(int position, int maximum);
     void setMuted(bool muted);
     bool muted() const { return muted_; }
@@ -93,6 +101,13 @@ private:
     bool sliding_ = false;
     int shownSecond_ = -1; // the second last reported by the position timer
     HSYNC endSync_ = 0;
+    // The newest seek; a waiting seek lands only while it still is.
+    struct Seeks {
+        std::mutex mu;
+        uint64_t newest = 0;
+    };
+    std::shared_ptr<Seeks> seeks_ = std::make_shared<Seeks>();
+    QThreadPool seekThread_; // one thread; its end waits for a seek still waiting
     // Ends reported by the mixing thread, handed to the window's thread under this lock.
     std::mutex endedMu_;
     std::vector<DWORD> ended_;

@@ -124,17 +124,19 @@ void MprisPlayer::Previous() {
 }
 
 void MprisPlayer::Seek(qlonglong offset) {
-    const int target = player_->positionSeconds() + int(offset / 1000000);
-    player_->seekTo(qMax(0, target));
-    emit Seeked(position());
+    const int target = qMax(0, player_->positionSeconds() + int(offset / 1000000));
+    player_->seekTo(target);
+    // The target, not the position read back: a seek may land a moment later.
+    emit Seeked(qlonglong(target) * 1000000);
 }
 
 void MprisPlayer::SetPosition(const QDBusObjectPath& track, qlonglong pos) {
     if (track.path() !=
         metadata_.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path())
         return;
-    player_->seekTo(int(pos / 1000000));
-    emit Seeked(position());
+    const int target = qMax(0, int(pos / 1000000));
+    player_->seekTo(target);
+    emit Seeked(qlonglong(target) * 1000000);
 }
 
 bool registerMpris(QObject* host, PlayControl* player, const QString& busName, MprisRoot** root,

@@ -89,12 +89,15 @@ TEST(Transport, RemembersAndResumesThePosition) {
     EXPECT_TRUE(f.statusPanel(2)->text().endsWith(QStringLiteral(" kbit/s")))
         << f.statusPanel(2)->text().toStdString();
     EXPECT_TRUE(f.statusPanel(3)->text().contains(QStringLiteral("*.MP3")));
+    // Right after opening, a seek may wait for the title's packet marks off the window's
+    // thread and land a moment later.
     f.player()->seekTo(3);
-    testsupport::runUntil([] { return false; }, 100);
+    EXPECT_TRUE(testsupport::runUntil([&] { return f.player()->positionSeconds() >= 3; }, 3000));
     f.findChild<QToolButton*>("btn_Position_merken")->click();
     f.player()->stop();
     f.findChild<QToolButton*>("btn_fromPosition")->click();
     ASSERT_TRUE(f.player()->isPlaying());
+    EXPECT_TRUE(testsupport::runUntil([&] { return f.player()->positionSeconds() >= 3; }, 3000));
     EXPECT_NEAR(f.player()->positionSeconds(), 3, 1);
     f.player()->stop();
 }

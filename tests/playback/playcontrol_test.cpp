@@ -145,6 +145,8 @@ TEST_F(PlayControlTest, NextFollowsTheOptionAndPreviousGoesBackOrRestarts) {
 
     // Past three seconds "previous" starts the same title again, even when paused.
     pc.seekTo(4);
+    // Right after opening, the seek may wait for the packet marks and land a moment later.
+    ASSERT_TRUE(runUntil([&] { return pc.positionSeconds() >= 4; }, 3000));
     pc.pause();
     pc.previous();
     EXPECT_EQ(order, (QList<int>{2, 3}));
@@ -203,8 +205,9 @@ TEST_F(PlayControlTest, TheMeasuredLengthReplacesTheEstimate) {
     // window ends up with the measured length.
     const int last = lengths.isEmpty() ? startedWith : lengths.last();
     EXPECT_EQ(last, 3) << "2.6 s and the encoder's padding";
-    if (startedWith != 3)
+    if (startedWith != 3) {
         EXPECT_FALSE(lengths.isEmpty()) << "started on the estimate and was told the length";
+    }
     EXPECT_GT(furthest, 2.0) << "played past the estimated end of 1.7 s";
 }
 
@@ -242,4 +245,30 @@ TEST_F(PlayControlTest, TheTimerReportsEachSecondOnceAndAgainAfterADrag) {
     ASSERT_EQ(seconds.size(), before + 1);
     EXPECT_EQ(seconds.last(), pc.positionSeconds());
     pc.stop();
+}
+
+// Right after a long title whose seeks need the background scan's packet marks has opened,
+// a seek does not hold the window: it lands once the marks are there, and of two such seeks
+// the newer one lands. Either way the position ends where the user asked last.
+TEST_F(PlayControlTest, TheNewestSeekLandsOnATitleStillBeingScanned) {
+    const QString ac3 = home_.path() + QStringLiteral("long.ac3");
+    ASSERT_TRUE(testsupport::makeTone(ac3, 600, 330, 44100, 2, {"-c:a", "ac3", "-b:a", "64k"}));
+    FakeList one;
+    one.files << ac3;
+    PlayControl pc(&one);
+    pc.options = PlaybackOptions{false, true, false, false};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(pc.f_PlayTitel());
+        const HSTREAM ch = currentChannel();
+        const QWORD perSecond = BASS_ChannelSeconds2Bytes(ch, 1.0);
+        pc.seekToPosition(500 * perSecond);
+        pc.seekTo(420);
+        EXPECT_TRUE(runUntil([&] { return pc.positionSeconds() >= 420; }, 5000));
+        // Give a seek that lost the race time to land wrongly.
+        runUntil([] { return false; }, 300);
+        EXPECT_GE(pc.positionSeconds(), 420);
+        EXPECT_LT(pc.positionSeconds(), 425);
+        pc.stop();
+    }
 }
