@@ -24,7 +24,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libsqlite3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  ffmpeg lame vorbis-tools flac opus-tools sox musepack-tools
+  ffmpeg lame vorbis-tools flac opus-tools sox libsox-fmt-base musepack-tools
   xvfb xauth dbus-daemon dbus python3 python3-mutagen kid3-cli libtag1-dev
 )
 

@@ -368,9 +368,12 @@ private:
         const AVCodecParameters* par = fmt_->streams[stream_]->codecpar;
         // Packets whose sample count is known without decoding, but whose timestamps are
         // bit-rate guesses (raw streams; an MP3 without a Xing or VBRI header) or wrong after a
-        // seek (Musepack 8's seek table is off by one packet).
+        // seek (Musepack 8's seek table is off by one packet; AMR's demuxer reads up to the
+        // time asked). AMR's decoder keeps averages over the whole stream, so its samples after
+        // a seek differ from a full decode's by about 1e-6 (-120 dB) at the exact position;
+        // decoding an hour of it from the start for each seek would take seconds.
         const bool counted =
-            among({"ac3", "eac3", "dts", "dtshd", "truehd", "mlp", "mpc8"}) ||
+            among({"ac3", "eac3", "dts", "dtshd", "truehd", "mlp", "mpc8", "amr"}) ||
             (name == "mp3" && fmt_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE);
         if (counted)
             return par->sample_rate > 0 ? Clock::Counted : Clock::Unknown;

@@ -237,6 +237,19 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
                    {QStringLiteral("--silent"), wav, p(QStringLiteral("a.mpc"))})
                    .exitCode == 0;
     });
+    // Speech at 8 kHz, as sox writes it with the AMR-NB encoder it was built with, three
+    // times the source: at this rate the seek's run-in alone is two seconds. The decoder keeps
+    // averages over the whole stream: after a seek its samples differ from a full decode's by
+    // about 1e-6 however long it runs in first.
+    have(QStringLiteral("amr"), QStringLiteral("a.amr"), [&] {
+        return run(QStringLiteral("sox"), {wav, wav, wav, QStringLiteral("-r"), QStringLiteral("8000"),
+                                           QStringLiteral("-c"), QStringLiteral("1"),
+                                           QStringLiteral("-t"), QStringLiteral("amr-nb"),
+                                           p(QStringLiteral("a.amr"))})
+                   .exitCode == 0;
+    });
+    if (!out.empty() && out.back().type == QLatin1String("amr"))
+        out.back().exactSeek = false;
     // AAC without noise substitution: its bands are filled from the decoder's random
     // generator, which no seek can reproduce bit for bit.
     const QStringList aac = {QStringLiteral("-c:a"), QStringLiteral("aac"),
@@ -291,7 +304,7 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
 // runs never see half a set.
 inline std::vector<Fixture> cachedSet(double seconds) {
     const QString root = testsupport::buildDir() + QStringLiteral("/test-fixtures");
-    const QString final = root + QStringLiteral("/audio-v5-%1s").arg(seconds);
+    const QString final = root + QStringLiteral("/audio-v6-%1s").arg(seconds);
     QDir().mkpath(root);
     if (!QFileInfo::exists(final + QStringLiteral("/complete"))) {
         QTemporaryDir tmp(root + QStringLiteral("/making-XXXXXX"));

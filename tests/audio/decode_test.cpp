@@ -63,7 +63,8 @@ TEST_F(Decode, EveryTypeMatchesTheFfmpegCommandLine) {
 
 // Each seek lands where a full decode from the start would be, bit for bit: the first one
 // right after opening (before the length is measured), then backwards and forwards again.
-// A target two seconds or more into the file is found without decoding from the start.
+// A target two seconds (and twice the longest run-in) or more into the file is found without
+// decoding from the start.
 TEST_F(Decode, SeeksGiveTheSamplesOfAFullDecode) {
     std::mt19937 rng(1234);
     for (const auto& f : *files_) {
@@ -98,7 +99,8 @@ TEST_F(Decode, SeeksGiveTheSamplesOfAFullDecode) {
             const int64_t restarts = audio::seekRestartCount();
             ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t.frame) * info.chans * 4, BASS_POS_BYTE));
             // A module is rendered: only rendering from the start reproduces its voices.
-            if (t.frame >= 2 * info.freq && f.type != QLatin1String("mod")) {
+            if (t.frame >= std::max<size_t>(2 * info.freq, 32768) &&
+                f.type != QLatin1String("mod")) {
                 EXPECT_EQ(audio::seekRestartCount(), restarts) << "decoded from the start";
             }
             EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), QWORD(t.frame) * info.chans * 4);
@@ -109,7 +111,7 @@ TEST_F(Decode, SeeksGiveTheSamplesOfAFullDecode) {
             if (f.exactSeek)
                 EXPECT_EQ(diff, 0.0f);
             else
-                EXPECT_LT(diff, 1e-3f);
+                EXPECT_LT(diff, 1e-5f);
         }
         audio::settleLength(h);
         EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), QWORD(all.size()) * 4);
