@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opening an hour-long title and starting it at 59:00, whole process against whole process:
 # `vaskelo-tool decode` (open, exact length, 0.1 s from 59:00) against the ffmpeg command line
-# doing the same, for Musepack, WMA, MP3, FLAC and Opus in WebM (mono, low bit rate, made once).
+# doing the same, for Musepack, WMA, MP3, FLAC, Opus in WebM and AMR (mono, low bit rate, made
+# once).
 # usage: bench/open_seek.sh [BUILD_DIR] [ROUNDS] [OTHER_TOOL]
 # OTHER_TOOL, when given, is a second vaskelo-tool (an older build) measured beside this one.
 set -euo pipefail
@@ -26,7 +27,12 @@ if [ ! -s "$files/hour.mpc" ]; then
     mpcenc --silent --quality 0 --overwrite - "$files/hour.part.mpc"
   mv "$files/hour.part.mpc" "$files/hour.mpc"
 fi
-for ext in mpc wma mp3 flac webm; do
+if [ ! -s "$files/hour.amr" ]; then
+  ffmpeg -nostdin -v error -f lavfi -i "$tone" -ac 1 -ar 8000 -f wav - |
+    sox -t wav - -t amr-nb "$files/hour.part.amr"
+  mv "$files/hour.part.amr" "$files/hour.amr"
+fi
+for ext in mpc wma mp3 flac webm amr; do
   f="$files/hour.$ext"
   seek=(--case ffmpeg "ffmpeg -nostdin -v error -ss 3540 -i $f -t 0.1 -f null -"
         --case vaskelo "$tool decode $f --from 3540 --seconds 0.1 --raw /dev/null")

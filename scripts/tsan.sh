@@ -10,13 +10,14 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKELO_SANITIZE=thread \
   -DVASKELO_BUILD_GUI=OFF >/dev/null || exit 2
 
-targets=(vaskelo-tool vaskelo-tool-lists vaskelo-tool-full)
+tools=(vaskelo-tool vaskelo-tool-lists vaskelo-tool-full)
+tests=()
 for f in tests/audio/*_test.cpp tests/playback/*_test.cpp tests/cutmodule/*_test.cpp; do
   name=$(basename "$f" _test.cpp)
   [[ $name == u_* ]] && continue # window tests are not part of this build
-  targets+=("$(basename "$(dirname "$f")")_$name")
+  tests+=("$(basename "$(dirname "$f")")_$name")
 done
-cmake --build build-tsan -j "${JOBS:-2}" --target "${targets[@]}" || exit 2
+cmake --build build-tsan -j "${JOBS:-2}" --target "${tools[@]}" "${tests[@]}" || exit 2
 
 # die_after_fork=0: the cut tests start ffmpeg through QProcess while threads run, which the
 # sanitizer would otherwise end at the first thread started after the fork.
@@ -25,7 +26,7 @@ export QT_QPA_PLATFORM=offscreen
 logs=build-tsan/tsan-logs
 rm -rf "$logs" && mkdir -p "$logs"
 failed=0 reports=0
-for t in "${targets[@]:1}"; do
+for t in "${tests[@]}"; do
   log=$logs/$t.log
   if ! "build-tsan/tests/$t" --gtest_filter="$filter" >"$log" 2>&1; then
     failed=$((failed + 1))

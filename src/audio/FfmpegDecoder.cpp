@@ -718,7 +718,8 @@ private:
                 const int64_t n = packetFrames(pkt_);
                 const int64_t pos = seekPosition(pkt_);
                 const int64_t at = clock_ == Clock::Counted ? count : pkt_->pts;
-                if (n <= 0 || pos < 0 || at == AV_NOPTS_VALUE) {
+                if (n <= 0 || pos < 0 || at == AV_NOPTS_VALUE ||
+                    (byTime_ && pkt_->pts == AV_NOPTS_VALUE)) {
                     av_packet_unref(pkt_);
                     return {};
                 }
