@@ -25,6 +25,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   ffmpeg lame vorbis-tools flac opus-tools sox libsox-fmt-base musepack-tools
+  # Monkey's Audio test files (a Java port of its encoder)
+  libjmac-java default-jre-headless
   xvfb xauth dbus-daemon dbus python3 python3-mutagen kid3-cli libtag1-dev
 )
 

@@ -378,7 +378,7 @@ private:
         if (counted)
             return par->sample_rate > 0 ? Clock::Counted : Clock::Unknown;
         if (among({"wav", "mp3", "flac", "ogg", "mov,mp4,m4a,3gp,3g2,mj2", "aac", "tta", "w64",
-                   "aiff", "caf", "wv", "au"}))
+                   "aiff", "caf", "wv", "au", "ape"}))
             return Clock::Exact;
         // Millisecond time bases of ASF, FLV and Matroska over codecs with one frame size.
         const bool fixedFrames =

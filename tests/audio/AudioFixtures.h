@@ -237,6 +237,11 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
                    {QStringLiteral("--silent"), wav, p(QStringLiteral("a.mpc"))})
                    .exitCode == 0;
     });
+    // Monkey's Audio through Debian's Java port of its encoder (the source is 16-bit).
+    have(QStringLiteral("ape"), QStringLiteral("a.ape"), [&] {
+        return run(QStringLiteral("jmac"), {QStringLiteral("c2"), wav, p(QStringLiteral("a.ape"))})
+                   .exitCode == 0;
+    });
     // Speech at 8 kHz, as sox writes it with the AMR-NB encoder it was built with, three
     // times the source: at this rate the seek's run-in alone is two seconds. The decoder keeps
     // averages over the whole stream: after a seek its samples differ from a full decode's by
@@ -304,7 +309,7 @@ inline std::vector<Fixture> makeAll(const QString& dir, double seconds) {
 // runs never see half a set.
 inline std::vector<Fixture> cachedSet(double seconds) {
     const QString root = testsupport::buildDir() + QStringLiteral("/test-fixtures");
-    const QString final = root + QStringLiteral("/audio-v6-%1s").arg(seconds);
+    const QString final = root + QStringLiteral("/audio-v7-%1s").arg(seconds);
     QDir().mkpath(root);
     if (!QFileInfo::exists(final + QStringLiteral("/complete"))) {
         QTemporaryDir tmp(root + QStringLiteral("/making-XXXXXX"));

@@ -1,4 +1,4 @@
-// Hour-long WMA, Musepack, MP3 and WebM (Opus) titles open on an estimate, measure their exact length in the
+// Hour-long WMA, Musepack, MP3, WebM (Opus) and Monkey's Audio titles open on an estimate, measure their exact length in the
 // background, and seek anywhere sample-exactly. Correctness only: the times are benchmarks.
 #include "AudioFixtures.h"
 #include "audio/Decoder.h"
@@ -23,7 +23,19 @@ QString longFixture(const QString& ext) {
                        "sine=frequency=440:beep_factor=2:sample_rate=44100:duration=3600 -ac 1")
             .split(QLatin1Char(' '));
     bool made = false;
-    if (ext != QLatin1String("mpc")) {
+    if (ext == QLatin1String("ape")) {
+        // The Java encoder reads a 16-bit WAV file (a pipe would have no length); at 8 kHz,
+        // as lossless audio an hour is still 50 MB.
+        const QString wav = part + QStringLiteral(".wav");
+        made = fixtures::run(QStringLiteral("ffmpeg"),
+                             tone + QStringList{QStringLiteral("-ar"), QStringLiteral("8000"), wav})
+                       .exitCode == 0 &&
+               fixtures::run(QStringLiteral("jmac"),
+                             {QStringLiteral("c2"), wav, part + QStringLiteral(".ape")})
+                       .exitCode == 0 &&
+               QFile::rename(part + QStringLiteral(".ape"), part);
+        QFile::remove(wav);
+    } else if (ext != QLatin1String("mpc")) {
         const QString codec = ext == QLatin1String("wma")    ? QStringLiteral("wmav2 -f asf")
                               : ext == QLatin1String("webm") ? QStringLiteral("libopus -f webm")
                                                              : QStringLiteral("libmp3lame -f mp3");
@@ -151,7 +163,7 @@ TEST_P(LongTitle, OpensAndSeeksAnywhereLikeAFullDecode) {
     EXPECT_TRUE(last == wantLast) << "the last second";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LongTitle, ::testing::Values("wma", "mpc", "mp3", "webm"));
+INSTANTIATE_TEST_SUITE_P(Formats, LongTitle, ::testing::Values("wma", "mpc", "mp3", "webm", "ape"));
 
 // Freeing a title while its length is still being measured stops the measurement; nothing
 // it uses is gone before it ends (sanitizer builds check the rest).
