@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Opening an hour-long title and starting it at 59:00, whole process against whole process:
 # `vaskelo-tool decode` (open, exact length, 0.1 s from 59:00) against the ffmpeg command line
-# doing the same, for Musepack, WMA, MP3, FLAC, Opus in WebM and AMR (mono, low bit rate, made
-# once).
+# doing the same, for Musepack, WMA, MP3, FLAC, Opus in WebM, AMR and Monkey's Audio (mono, low
+# bit rate where the format has one, made once).
 # usage: bench/open_seek.sh [BUILD_DIR] [ROUNDS] [OTHER_TOOL]
 # OTHER_TOOL, when given, is a second vaskelo-tool (an older build) measured beside this one.
 set -euo pipefail
@@ -32,7 +32,13 @@ if [ ! -s "$files/hour.amr" ]; then
     sox -t wav - -t amr-nb "$files/hour.part.amr"
   mv "$files/hour.part.amr" "$files/hour.amr"
 fi
-for ext in mpc wma mp3 flac webm amr; do
+if [ ! -s "$files/hour.ape" ]; then
+  ffmpeg -nostdin -v error -y -f lavfi -i "$tone" -ac 1 "$files/hour.part.wav"
+  jmac c2 "$files/hour.part.wav" "$files/hour.part.ape" >/dev/null
+  rm "$files/hour.part.wav"
+  mv "$files/hour.part.ape" "$files/hour.ape"
+fi
+for ext in mpc wma mp3 flac webm amr ape; do
   f="$files/hour.$ext"
   seek=(--case ffmpeg "ffmpeg -nostdin -v error -ss 3540 -i $f -t 0.1 -f null -"
         --case vaskelo "$tool decode $f --from 3540 --seconds 0.1 --raw /dev/null")

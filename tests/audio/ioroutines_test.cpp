@@ -257,10 +257,13 @@ TEST_F(Equalizer, ParameterChangesWhileRenderingNeedNoLock) {
     });
     std::vector<float> buf(4096);
     bool finite = true;
+    // Eleven overlapping bands at up to +10 dB lift the 0.25 tone to 47 at most (x189), and
+    // gains jumping 20 dB from one block to the next overshoot that briefly (111 seen in 500
+    // runs): a bound of 1000 leaves that room and still catches a filter that runs away.
     for (int block = 0; block < 200; ++block) {
         ASSERT_EQ(BASS_ChannelGetData(t, buf.data(), DWORD(buf.size() * 4)), DWORD(buf.size() * 4));
         for (float v : buf)
-            finite = finite && std::isfinite(v) && std::fabs(v) < 100;
+            finite = finite && std::isfinite(v) && std::fabs(v) < 1000;
     }
     done = true;
     control.join();
