@@ -488,9 +488,10 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
     // so that it keeps playing and answering until then.
     if (pos > (QWORD(1) << 62))
         return fail(BASS_ERROR_POSITION, FALSE);
-    ch->waitUntilSeekable(toFrames(*ch, pos));
+    const int64_t frame = toFrames(*ch, pos);
+    ch->waitUntilSeekable(frame);
     std::lock_guard lock(ch->mu);
-    if (!ch->seek(toFrames(*ch, pos)))
+    if (!ch->seek(frame))
         return fail(BASS_ERROR_POSITION, FALSE);
     return ok(TRUE);
 }

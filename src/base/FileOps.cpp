@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <optional>
 
 int GetFiles(const QString& path) {
     QDir dir(path);
@@ -158,29 +159,22 @@ void pause(int msecs) {
     loop.exec();
 }
 
-bool naturalLess(const QString& a, const QString& b) {
-    const QChar* p = a.constData();
-    const QChar* q = b.constData();
-    const QChar* pe = p + a.size();
-    const QChar* qe = q + b.size();
-    // ASCII, which most names are, skips Unicode's tables.
-    const auto isDigit = [](QChar c) {
-        return c.unicode() < 0x80 ? c.unicode() - u'0' < 10u : c.isDigit();
-    };
-    const auto folded = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u < 0x80 ? QChar(u - u'A' < 26u ? u + 32 : u) : c.toCaseFolded();
-    };
+namespace {
+
+// The natural order over one kind of character: digit runs compare by value (leading zeros
+// skipped, then the longer run is larger, then the first differing digit), everything else
+// case-folded. Empty when the two differ in nothing it looks at.
+template <class C, class IsDigit, class Folded, class DigitLess>
+std::optional<bool> naturalOrder(const C* p, const C* pe, const C* q, const C* qe, C zero,
+                                 IsDigit isDigit, Folded folded, DigitLess digitLess) {
     while (p < pe && q < qe) {
         if (isDigit(*p) && isDigit(*q)) {
-            // Compare the digit runs by value: skip leading zeros, then the longer run is
-            // larger, then the first differing digit decides.
-            while (p < pe && *p == QLatin1Char('0'))
+            while (p < pe && *p == zero)
                 ++p;
-            while (q < qe && *q == QLatin1Char('0'))
+            while (q < qe && *q == zero)
                 ++q;
-            const QChar* ps = p;
-            const QChar* qs = q;
+            const C* ps = p;
+            const C* qs = q;
             while (p < pe && isDigit(*p))
                 ++p;
             while (q < qe && isDigit(*q))
@@ -189,13 +183,11 @@ bool naturalLess(const QString& a, const QString& b) {
                 return p - ps < q - qs;
             for (; ps < p; ++ps, ++qs)
                 if (*ps != *qs)
-                    return ps->unicode() < 0x80 && qs->unicode() < 0x80
-                               ? *ps < *qs
-                               : ps->digitValue() < qs->digitValue();
+                    return digitLess(*ps, *qs);
             continue;
         }
-        const QChar cp = folded(*p);
-        const QChar cq = folded(*q);
+        const auto cp = folded(*p);
+        const auto cq = folded(*q);
         if (cp != cq)
             return cp < cq;
         ++p;
@@ -203,43 +195,41 @@ bool naturalLess(const QString& a, const QString& b) {
     }
     if ((p < pe) != (q < qe))
         return q < qe;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool naturalLess(const QString& a, const QString& b) {
+    // ASCII, which most names are, skips Unicode's tables.
+    const auto isDigit = [](QChar c) {
+        return c.unicode() < 0x80 ? unsigned(c.unicode() - u'0') < 10u : c.isDigit();
+    };
+    const auto folded = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 ? QChar(unsigned(u - u'A') < 26u ? u + 32 : u) : c.toCaseFolded();
+    };
+    const auto digitLess = [](QChar x, QChar y) {
+        return x.unicode() < 0x80 && y.unicode() < 0x80 ? x < y
+                                                        : x.digitValue() < y.digitValue();
+    };
+    const QChar* p = a.constData();
+    const QChar* q = b.constData();
+    if (const auto less =
+            naturalOrder(p, p + a.size(), q, q + b.size(), QChar(u'0'), isDigit, folded, digitLess))
+        return *less;
     return a < b;
 }
 
 bool naturalLessAscii(std::string_view a, std::string_view b) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
-    const unsigned char* pe = p + a.size();
-    const unsigned char* qe = q + b.size();
-    const auto isDigit = [](unsigned char c) { return unsigned(c - '0') < 10u; };
-    const auto folded = [](unsigned char c) { return unsigned(c - 'A') < 26u ? c + 32 : c; };
-    while (p < pe && q < qe) {
-        if (isDigit(*p) && isDigit(*q)) {
-            while (p < pe && *p == '0')
-                ++p;
-            while (q < qe && *q == '0')
-                ++q;
-            const unsigned char* ps = p;
-            const unsigned char* qs = q;
-            while (p < pe && isDigit(*p))
-                ++p;
-            while (q < qe && isDigit(*q))
-                ++q;
-            if (p - ps != q - qs)
-                return p - ps < q - qs;
-            for (; ps < p; ++ps, ++qs)
-                if (*ps != *qs)
-                    return *ps < *qs;
-            continue;
-        }
-        const int cp = folded(*p);
-        const int cq = folded(*q);
-        if (cp != cq)
-            return cp < cq;
-        ++p;
-        ++q;
-    }
-    if ((p < pe) != (q < qe))
-        return q < qe;
+    using C = unsigned char;
+    const auto isDigit = [](C c) { return unsigned(c - '0') < 10u; };
+    const auto folded = [](C c) { return unsigned(c - 'A') < 26u ? c + 32 : int(c); };
+    const auto digitLess = [](C x, C y) { return x < y; };
+    const C* p = reinterpret_cast<const C*>(a.data());
+    const C* q = reinterpret_cast<const C*>(b.data());
+    if (const auto less =
+            naturalOrder(p, p + a.size(), q, q + b.size(), C('0'), isDigit, folded, digitLess))
+        return *less;
     return a < b;
 }

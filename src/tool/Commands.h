@@ -80,6 +80,8 @@ extern const ToolCommand kSettingsBatchCommand;
 // The playlist subcommands that need no audio, tag or window library (read, write, load,
 // scan): vaskelo-tool-lists runs them.
 const QList<ToolSubcommand>& playlistListCommands();
+// The playlist group's line in its help.
+extern const QString kPlaylistGroupSummary;
 // Printing the playlist (tool_print.cpp): a subcommand of "playlist".
 int playlistPrintCommand(const QStringList& args);
 extern const ToolCommand kPlaylistPrintCommand;

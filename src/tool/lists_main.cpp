@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     prepareToolRun();
-    return runSubcommand(QStringLiteral("playlist"),
-                         QStringLiteral("Reads and writes playlist files (.vsk)."),
-                         playlistListCommands(), app.arguments().mid(2));
+    return runSubcommand(QStringLiteral("playlist"), kPlaylistGroupSummary, playlistListCommands(),
+                         app.arguments().mid(2));
 }

@@ -171,6 +171,8 @@ int scanCommand(const QStringList& args) {
 
 } // namespace
 
+const QString kPlaylistGroupSummary = QStringLiteral("Reads and writes playlist files (.vsk).");
+
 const QList<ToolSubcommand>& playlistListCommands() {
     static const QList<ToolSubcommand> commands = {
         {&kPlaylistReadCommand, readCommand},

@@ -72,8 +72,7 @@ int playlistPrintCommand(const QStringList& args) {
 }
 
 int runPlaylist(const QStringList& args) {
-    return runSubcommand(QStringLiteral("playlist"),
-                         QStringLiteral("Reads and writes playlist files (.vsk)."),
+    return runSubcommand(QStringLiteral("playlist"), kPlaylistGroupSummary,
                          playlistListCommands() +
                              QList<ToolSubcommand>{{&kPlaylistPrintCommand, playlistPrintCommand}},
                          args);
